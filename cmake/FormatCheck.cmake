@@ -1,0 +1,13 @@
+# Fails when a C++ file of the project is not formatted as .clang-format says.
+find_program(CLANG_FORMAT NAMES clang-format clang-format-14 REQUIRED)
+file(GLOB_RECURSE files
+  ${SOURCE_DIR}/cipher/*.cpp ${SOURCE_DIR}/cipher/*.h
+  ${SOURCE_DIR}/cli/*.cpp ${SOURCE_DIR}/cli/*.h
+  ${SOURCE_DIR}/ui/*.cpp ${SOURCE_DIR}/ui/*.h
+  ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.h
+  ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h
+  ${SOURCE_DIR}/fuzz/*.cpp ${SOURCE_DIR}/fuzz/*.h)
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run -Werror ${files} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "clang-format: files above are not formatted; run clang-format -i on them")
+endif()
