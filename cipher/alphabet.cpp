@@ -1,0 +1,71 @@
+#include "alphabet.h"
+
+#include <algorithm>
+
+#include "text.h"
+
+namespace brelix {
+
+CipherState InitCipherState() {
+  CipherState state;
+  state.NumA = kNumA;
+  state.AI = RevStr(kGroupAlphabetSource);
+  state.AO = std::u16string(kDayAlphabet);
+  return state;
+}
+
+std::optional<std::u16string> Hash(std::u16string_view src, std::u16string_view Hstr,
+                                   std::size_t Hlen) {
+  if (src.empty()) return std::nullopt;
+  const std::optional<std::int32_t> seed = StrSumW(src);
+  if (!seed) return std::nullopt;
+
+  std::u16string Ax(Hstr);
+  std::u16string picked;
+  picked.reserve(Hstr.size());
+  std::int64_t p = *seed;
+  const std::size_t picks = Hstr.size();
+  for (std::size_t i = 0; i < picks; ++i) {
+    const std::int64_t len = static_cast<std::int64_t>(Ax.size());
+    const std::int64_t c = AnsiCode(src[i % src.size()]);
+    p = ((p + c) % len) + 1;
+    // Rotating left by p puts the characters after the pick first, those before it next, and
+    // the picked character last, where it is taken off.
+    std::rotate(Ax.begin(), Ax.begin() + p, Ax.end());
+    picked.push_back(Ax.back());
+    Ax.pop_back();
+  }
+  if (Hlen < picked.size()) picked.erase(0, picked.size() - Hlen);
+  return picked;
+}
+
+Result<DerivedKey> DeriveKeyedAlphabet(KeyRole role, std::u16string_view boxText) {
+  const bool group = role == KeyRole::kGroup;
+  DerivedKey key;
+  key.boxText = boxText.empty() ? std::u16string(group ? kGroupKeyFillIn : kDayKeyFillIn)
+                                : std::u16string(boxText);
+  const std::u16string base = group ? RevStr(kGroupAlphabetSource) : std::u16string(kDayAlphabet);
+  std::optional<std::u16string> keyed = Hash(key.boxText, base, kNumA);
+  if (!keyed) return group ? CipherError::kGroupKeyTooLong : CipherError::kDayKeyTooLong;
+  key.keyedAlphabet = std::move(*keyed);
+  return key;
+}
+
+void applyDerivedKey(CipherState& state, KeyRole role, const DerivedKey& key) {
+  (role == KeyRole::kGroup ? state.GAS : state.KAS) = key.keyedAlphabet;
+}
+
+Result<CipherState> MakeCipherState(std::u16string& groupKey, std::u16string& dayKey) {
+  CipherState state = InitCipherState();
+  const std::pair<KeyRole, std::u16string*> keys[] = {{KeyRole::kGroup, &groupKey},
+                                                      {KeyRole::kDay, &dayKey}};
+  for (auto [role, text] : keys) {
+    Result<DerivedKey> key = DeriveKeyedAlphabet(role, *text);
+    if (!key.ok()) return key.error();
+    applyDerivedKey(state, role, key.value());
+    *text = key.value().boxText;
+  }
+  return state;
+}
+
+}  // namespace brelix

@@ -1,0 +1,81 @@
+#include "run.h"
+
+#include <optional>
+
+#include "text.h"
+
+namespace brelix {
+
+Result<KeySchedule> BuildKeySchedule(const CipherState& state, std::size_t N,
+                                     std::u16string_view groupKey, std::u16string_view dayKey) {
+  if (state.GAS.size() != kNumA || state.KAS.size() != kNumA) {
+    return CipherError::kAlphabetNotDerived;
+  }
+  const std::optional<std::int32_t> G = StrSumW(groupKey);
+  if (!G) return CipherError::kGroupKeyTooLong;
+  const std::optional<std::int32_t> D = StrSumW(dayKey);
+  if (!D) return CipherError::kDayKeyTooLong;
+
+  KeySchedule s;
+  s.R = static_cast<int>(N % kNumA) + 1;
+  s.doubledGroup = state.GAS + state.GAS;
+  s.rotatedDay = state.KAS.substr(static_cast<std::size_t>(s.R)) +
+                 state.KAS.substr(0, static_cast<std::size_t>(s.R));
+  s.doubledDay = s.rotatedDay + s.rotatedDay;
+  s.G = *G;
+  s.D = *D;
+  // Only the first occurrence counts; each alphabet holds its characters once.
+  for (int i = kNumA; i >= 1; --i) {
+    const char16_t g = state.GAS[static_cast<std::size_t>(i - 1)];
+    const char16_t d = s.rotatedDay[static_cast<std::size_t>(i - 1)];
+    if (g < 128) s.groupPosition[g] = static_cast<std::uint8_t>(i);
+    if (d < 128) s.dayPosition[d] = static_cast<std::uint8_t>(i);
+  }
+  return s;
+}
+
+KeyStream::KeyStream(const KeySchedule& schedule)
+    : gMod94_(schedule.G % kNumA), k_(schedule.D), giMod89_((schedule.G + 1) % 89) {}
+
+namespace {
+
+// Walks the run with one key schedule, advancing the key step before each character.
+// `transform(schedule, c, k)` gives the new character, or nothing to refuse the run.
+template <typename Transform>
+Result<std::u16string> transformRun(const CipherState& state, std::u16string_view run,
+                                    std::u16string_view groupKey, std::u16string_view dayKey,
+                                    Transform transform) {
+  Result<KeySchedule> schedule = BuildKeySchedule(state, run.size(), groupKey, dayKey);
+  if (!schedule.ok()) return schedule.error();
+  const KeySchedule& s = schedule.value();
+  KeyStream stream(s);
+  std::u16string result;
+  result.reserve(run.size());
+  for (char16_t c : run) {
+    const std::optional<char16_t> out = transform(s, c, stream.next());
+    if (!out) return CipherError::kCharacterOutsideAlphabet;
+    result.push_back(*out);
+  }
+  return result;
+}
+
+}  // namespace
+
+Result<std::u16string> EncipherRun(const CipherState& state, std::u16string_view run,
+                                   std::u16string_view groupKey, std::u16string_view dayKey) {
+  return transformRun(state, run, groupKey, dayKey,
+                      [](const KeySchedule& s, char16_t c, int k) -> std::optional<char16_t> {
+                        if (c >= 128 || s.groupPosition[c] == 0) return std::nullopt;
+                        return s.encipher(c, k);
+                      });
+}
+
+Result<std::u16string> DecipherRun(const CipherState& state, std::u16string_view run,
+                                   std::u16string_view groupKey, std::u16string_view dayKey) {
+  return transformRun(state, run, groupKey, dayKey,
+                      [](const KeySchedule& s, char16_t x, int k) -> std::optional<char16_t> {
+                        return s.decipher(x, k);
+                      });
+}
+
+}  // namespace brelix
