@@ -1,0 +1,39 @@
+# The Debian package, built by `cpack` in the build folder (see package-test.sh).
+# Included last from packaging/CMakeLists.txt, after every install rule of the project.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME brelix)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Brelix developers")
+set(CPACK_PACKAGE_CONTACT "${BRELIX_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyed cipher for short text messages")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Brelix turns a short text message into printable cipher text and back, for\n"
+  "correspondents who share two keys, a group key and a key of the day. The\n"
+  "cipher text is plain printable text that travels through the clipboard,\n"
+  "mail or web forms.\n"
+  "\n"
+  "This package holds the desktop program brelix and its command-line front\n"
+  "end brelix-cli.\n"
+  "\n"
+  "The cipher is a keyed substitution cipher for casual privacy. It has no\n"
+  "integrity check and is no substitute for modern authenticated encryption.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# Directories in the package must be 0755 whatever the umask of the machine that builds it.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRELIX_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads its platform and font back ends at run time, out of sight of shlibdeps: the X11
+# plugin ships with libqt6gui6 (found by shlibdeps); Wayland's plugin and the fonts that stand
+# in for the window's named faces are recommended.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-liberation")
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+include(CPack)
