@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "pipeline_reference.h"
 #include "run.h"
 #include "text.h"
 
@@ -54,48 +55,11 @@ class PipelineTest : public ::testing::Test {
     return DecipherRun(state_, run, kGroupKey, kDayKey).value();
   }
 
-  // The pipelines step by step, with the run operations on a separate run, as a second opinion
-  // on the one-pass versions.
-  std::u16string stepwiseEncrypt(std::u16string message) const {
-    EditMessage(message);
-    for (char16_t& c : message) {
-      if (c >= u'~') c = u'`';
-    }
-    while (message.size() >= 4 && message.substr(message.size() - 4) == u"\r\n\r\n") {
-      message.resize(message.size() - 2);
-    }
-    const std::u16string run = EncipherRun(state_, CharsOnly(message), kGroupKey, kDayKey).value();
-    std::u16string result;
-    std::size_t j = 0;
-    for (char16_t c : message) result.push_back(isPrintable(c) ? run[j++] : c);
-    return result;
+  std::u16string stepwiseEncrypt(std::u16string_view message) const {
+    return brelix::stepwiseEncrypt(state_, std::u16string(message), kGroupKey, kDayKey);
   }
-  std::u16string stepwiseDecrypt(std::u16string text, bool webFix) const {
-    if (webFix) std::erase(text, u' ');
-    while (text.size() >= 2 && text.substr(0, 2) == u"\r\n") text.erase(0, 2);
-    if (text.size() < 2 || text.substr(text.size() - 2) != u"\r\n") text += u"\r\n";
-    while (text.size() >= 4 && text.substr(text.size() - 4) == u"\r\n\r\n") {
-      text.resize(text.size() - 2);
-    }
-    std::u16string run = decipherRun(CharsOnly(text));
-    if (run.size() == 8) {
-      while (!run.empty() && run.back() == u' ') run.pop_back();
-    }
-    for (char16_t& c : run) {
-      if (c == u'`') c = u'~';
-    }
-    std::u16string result;
-    std::size_t j = 0;
-    for (char16_t c : text) {
-      if (!isPrintable(c)) {
-        result.push_back(c);
-      } else if (j < run.size()) {
-        result.push_back(run[j++]);
-      } else {
-        ++j;
-      }
-    }
-    return result;
+  std::u16string stepwiseDecrypt(std::u16string_view text, bool webFix) const {
+    return brelix::stepwiseDecrypt(state_, std::u16string(text), webFix, kGroupKey, kDayKey);
   }
 
   CipherState state_;
@@ -305,29 +269,6 @@ TEST_F(PipelineTest, RefusedKeysChangeNothing) {
   EXPECT_EQ(text, before);
   EXPECT_FALSE(DecryptInPlace(state_, text, true, kGroupKey, tooLong).ok());
   EXPECT_EQ(text, before);
-}
-
-// What a message looks like after a round trip: characters from code 127 up come back as "~",
-// trailing blank lines are cut to one line break, a final line break is added, and a message of
-// exactly eight printable characters loses its trailing spaces.
-std::u16string expectedRoundTrip(std::u16string edited) {
-  for (char16_t& c : edited) {
-    if (c >= 127) c = u'~';
-  }
-  while (edited.size() >= 4 && edited.substr(edited.size() - 4) == u"\r\n\r\n") {
-    edited.resize(edited.size() - 2);
-  }
-  if (edited.size() < 2 || edited.substr(edited.size() - 2) != u"\r\n") edited += u"\r\n";
-  if (CountChars(edited) == 8) {
-    for (std::size_t i = edited.size(); i-- > 0;) {
-      if (edited[i] == u' ') {
-        edited.erase(i, 1);
-      } else if (isPrintable(edited[i])) {
-        break;
-      }
-    }
-  }
-  return edited;
 }
 
 std::u16string randomMessage(std::mt19937& rng) {
