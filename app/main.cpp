@@ -1,0 +1,26 @@
+// brelix: the Brelix window.
+
+#include <QApplication>
+#include <QIcon>
+
+#include "brelix_version.h"
+#include "form1.h"
+#include "initial_keys.h"
+
+int main(int argc, char* argv[]) {
+  // The window's fixed layout wants compact controls; Fusion draws them so on every desktop. A
+  // style the user names (-style, or QT_STYLE_OVERRIDE) still wins.
+  if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) qputenv("QT_STYLE_OVERRIDE", "Fusion");
+  QApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Brelix"));
+  QCoreApplication::setApplicationName(QStringLiteral("brelix"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(BRELIX_VERSION));
+  QGuiApplication::setDesktopFileName(QStringLiteral("brelix"));
+  // The resource holds the icon only when the build found it; the theme's comes first anyway.
+  QApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("brelix"), QIcon(QStringLiteral(":/icons/brelix.svg"))));
+
+  brelix::ui::Form1 window(brelix::ui::readInitialKeys());
+  window.show();
+  return QApplication::exec();
+}

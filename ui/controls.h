@@ -1,0 +1,85 @@
+#pragma once
+
+// The window's controls that raise events Qt's widgets do not offer as signals: a click and a
+// double-click in a multi-line box, a key release with its key code and modifier mask, a key
+// box losing the focus to another control, a click on a label.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+class QKeyEvent;
+
+namespace brelix::ui {
+
+// The modifier mask of a key event: 1 Shift, 2 Ctrl, 4 Alt, added together.
+int shiftMask(Qt::KeyboardModifiers modifiers);
+
+// The virtual key code of a key event: the letters A to Z give 65 to 90 whatever their case and
+// the digits give 48 to 57; every other key gives 0.
+int keyCode(const QKeyEvent& event);
+
+// A multi-line text box: wraps long lines at its width, also inside a word that does not fit
+// (cipher text has no spaces), shows no scroll bars, takes Tab as a move to the next control and
+// Enter as a line break.
+class TextBox : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit TextBox(QWidget* parent = nullptr);
+
+  // Off: Ctrl+A pressed in the box does nothing of itself, so that the window's own key-release
+  // binding alone decides about select-all. On by default.
+  void setBuiltInSelectAll(bool enabled) { builtInSelectAll_ = enabled; }
+
+ signals:
+  // The left button released after a press in the box, after the box has handled it.
+  void clicked();
+  // A double-click, after the box has selected the word under the pointer.
+  void doubleClicked();
+  // A key released in the box; auto-repeat gives one release, at the end.
+  void keyReleased(int keyCode, int shift);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  bool builtInSelectAll_ = true;
+};
+
+// A single-line text box with no length limit.
+class KeyBox : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit KeyBox(QWidget* parent = nullptr);
+
+ signals:
+  // The focus moved from this box to another control of the same window. Qt sends the focus-out
+  // before it delivers the mouse press that moved the focus, so a handler of this signal finishes
+  // before the click of the button that took the focus. Switching to another window, opening a
+  // menu or closing the window is no loss of focus to the window's controls.
+  void lostFocus();
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override;
+};
+
+// A label that reports a click: the left button pressed and released over it.
+class ClickLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+}  // namespace brelix::ui

@@ -1,0 +1,342 @@
+#include "form1.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+
+#include "controls.h"
+#include "pipeline.h"
+#include "toolkit.h"
+
+namespace brelix::ui {
+namespace {
+
+constexpr int kClientWidth = 6840;  // twips
+constexpr int kClientHeight = 4488;
+
+const QString kMessageBoxTitle = QStringLiteral("Brelix MessageBox");
+
+QFont face(const QString& family, qreal points, bool bold = false, bool italic = false) {
+  QFont font(family);
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+QFont arial(qreal points, bool bold = false) {
+  return face(QStringLiteral("Arial"), points, bold);
+}
+
+// Only the enabled states take the colour, so that a disabled label still shows greyed.
+void setTextColour(QWidget& widget, QColor colour) {
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::Active, QPalette::WindowText, colour);
+  palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+  widget.setPalette(palette);
+}
+
+template <typename Widget>
+Widget* makeControl(QWidget* parent, const char* name, const QRect& geometry) {
+  auto* widget = new Widget(parent);
+  widget->setObjectName(QLatin1String(name));
+  widget->setGeometry(geometry);
+  return widget;
+}
+
+// A label that sizes itself to its caption.
+template <typename Label = QLabel>
+Label* createLabel(QWidget* parent, const char* name, const QString& caption, const QFont& font,
+                   int left, int top) {
+  auto* label = makeControl<Label>(parent, name, twipsRect(left, top, 0, 0));
+  label->setFont(font);
+  label->setText(caption);
+  label->adjustSize();
+  return label;
+}
+
+// A label of fixed size; a caption longer than its width wraps.
+QLabel* createLabel(QWidget* parent, const char* name, const QString& caption, const QFont& font,
+                    const QRect& geometry) {
+  auto* label = makeControl<QLabel>(parent, name, geometry);
+  label->setFont(font);
+  label->setText(caption);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+QPushButton* createButton(QWidget* parent, const char* name, const QString& caption,
+                          const QFont& font, const QRect& geometry) {
+  auto* button = makeControl<QPushButton>(parent, name, geometry);
+  button->setText(caption);
+  button->setFont(font);
+  // A click always moves the focus to the button, which is what makes a key box lose the focus
+  // (and derive its alphabet) before the click; Enter and Space press the focused button.
+  button->setFocusPolicy(Qt::StrongFocus);
+  button->setAutoDefault(true);
+  return button;
+}
+
+// The label names the control for accessibility tools and, being its buddy, shows a doubled
+// ampersand as one.
+void labelFor(QLabel* label, QWidget* control) {
+  label->setBuddy(control);
+  control->setAccessibleName(label->text().replace(QLatin1String("&&"), QLatin1String("&")));
+}
+
+}  // namespace
+
+Form1::Form1(const InitialKeys& keys, QWidget* parent)
+    : QWidget(parent), settingsProblems_(keys.problems) {
+  createWindow();
+  createKeyPanel(keys);
+  createMessagePanel();
+  createTabOrder();
+  createBindings();
+  Form_Load();
+  SrcMsg->setFocus();
+}
+
+void Form1::createWindow() {
+  installFontSubstitutes();
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Brelix - Cypher Text encription & decription"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
+  setFont(face(QStringLiteral("MS Sans Serif"), 8.25));
+}
+
+void Form1::createKeyPanel(const InitialKeys& keys) {
+  Frame1 = makeControl<QFrame>(this, "Frame1", twipsRect(30, 0, 2175, 4455));
+  const QColor navy(0x00, 0x00, 0x80);
+
+  Label10 = createLabel<ClickLabel>(Frame1, "Label10", QStringLiteral("Brelix"),
+                                    face(QStringLiteral("MS Serif"), 12, true), 180, 240);
+  setTextColour(*Label10, QColor(0xFF, 0x00, 0xFF));
+  Label11 = createLabel(Frame1, "Label11", QStringLiteral("Ver 1.00"),
+                        face(QStringLiteral("Arial Narrow"), 11.4, false, true),
+                        twipsRect(180, 540, 1995, 315));
+  setTextColour(*Label11, Qt::white);
+
+  Label5 = createLabel(Frame1, "Label5", QStringLiteral("PUK"), arial(11.4, true), 165, 1080);
+  setTextColour(*Label5, navy);
+  Label5->setEnabled(false);
+  Puk = makeControl<QLineEdit>(Frame1, "Puk", twipsRect(780, 1035, 1275, 270));
+  Puk->setFont(arial(9));
+  Puk->setText(QStringLiteral("PPK f(PIK):"));
+  Puk->setEnabled(false);
+  labelFor(Label5, Puk);
+
+  Label4 = createLabel(Frame1, "Label4", QStringLiteral("PIK"), arial(11.4, true), 195, 1560);
+  setTextColour(*Label4, navy);
+  Label4->setEnabled(false);
+  Pik = makeControl<QLineEdit>(Frame1, "Pik", twipsRect(780, 1500, 1275, 285));
+  Pik->setText(QStringLiteral("Pink~Dusk"));
+  Pik->setEnabled(false);
+  labelFor(Label4, Pik);
+
+  PP_key = makeControl<QCheckBox>(Frame1, "PP_key", twipsRect(360, 2040, 255, 255));
+  PP_key->setChecked(false);
+  Label8 = createLabel(Frame1, "Label8", QStringLiteral("Use Private Key / Public Key"), arial(7.8),
+                       twipsRect(660, 1980, 1452, 432));
+  Label8->setEnabled(false);
+  labelFor(Label8, PP_key);
+
+  Line1 = makeControl<QFrame>(Frame1, "Line1",
+                              QRect(twipsToPixels(360), twipsToPixels(2520),
+                                    twipsToPixels(2040) - twipsToPixels(360) + 1, 1));
+  Line1->setFrameShape(QFrame::HLine);
+  Line1->setFrameShadow(QFrame::Plain);
+
+  GK_key = makeControl<QCheckBox>(Frame1, "GK_key", twipsRect(360, 2760, 255, 255));
+  GK_key->setChecked(true);
+  Label9 = createLabel(Frame1, "Label9", QStringLiteral("Use Group Key && Key of the Day"),
+                       arial(7.8), twipsRect(660, 2700, 1452, 432));
+  labelFor(Label9, GK_key);
+
+  Label6 = createLabel(Frame1, "Label6", QStringLiteral("GROK"), arial(11.4, true), 120, 3240);
+  setTextColour(*Label6, navy);
+  Grok = makeControl<KeyBox>(Frame1, "Grok", twipsRect(960, 3240, 1095, 285));
+  setBoxText(*Grok, keys.groupKey);
+  labelFor(Label6, Grok);
+
+  Label7 = createLabel(Frame1, "Label7", QStringLiteral("KOD"), arial(11.4, true), 240, 3720);
+  setTextColour(*Label7, navy);
+  Kod = makeControl<KeyBox>(Frame1, "Kod", twipsRect(960, 3720, 1095, 285));
+  setBoxText(*Kod, keys.dayKey);
+  labelFor(Label7, Kod);
+}
+
+void Form1::createMessagePanel() {
+  Frame2 = makeControl<QFrame>(this, "Frame2", twipsRect(2160, 0, 4660, 4455));
+  const QFont small = face(QStringLiteral("Times New Roman"), 9);
+  const QFont large = face(QStringLiteral("MS Sans Serif"), 9.6, true);
+
+  Label1 = createLabel(Frame2, "Label1", QStringLiteral("Out Going Message"), arial(8.4), 120, 120);
+  Command5 = createButton(Frame2, "Command5", QStringLiteral("New"), small,
+                          twipsRect(3360, 140, 735, 225));
+  SrcMsg = makeControl<TextBox>(Frame2, "SrcMsg", twipsRect(120, 360, 4400, 1045));
+  setBoxText(*SrcMsg, u"Enter your message here.\r\n");
+  labelFor(Label1, SrcMsg);
+
+  Label2 = createLabel(Frame2, "Label2", QStringLiteral("Cypher Text"), arial(8.4), 120, 1560);
+  Command3 = createButton(Frame2, "Command3", QStringLiteral("Paste"), small,
+                          twipsRect(1260, 1575, 615, 225));
+  Command1 = createButton(Frame2, "Command1", QStringLiteral("Encript"), large,
+                          twipsRect(2160, 1445, 975, 360));
+  Command4 = createButton(Frame2, "Command4", QStringLiteral("Copy"), small,
+                          twipsRect(3360, 1575, 615, 225));
+  Cypher = makeControl<TextBox>(Frame2, "Cypher", twipsRect(120, 1800, 4400, 1045));
+  Cypher->setFont(face(QStringLiteral("Courier New"), 8.4));
+  setBoxText(*Cypher,
+             u"Copy out going cypher text from here ande\r\n"
+             u"               \r\n"
+             u" Paste cypher text to be decoded to here\r\n");
+  labelFor(Label2, Cypher);
+
+  Command2 = createButton(Frame2, "Command2", QStringLiteral("Decript"), large,
+                          twipsRect(2160, 2885, 975, 360));
+  Label3 = createLabel(Frame2, "Label3", QStringLiteral("In Coming Message"), arial(7.8),
+                       twipsRect(120, 3000, 1752, 192));
+  Web = makeControl<QCheckBox>(Frame2, "Web", twipsRect(3360, 3000, 1212, 192));
+  Web->setText(QStringLiteral("Web Fix"));
+  Web->setFont(arial(7.8));
+  Web->setChecked(true);
+  InMsg = makeControl<TextBox>(Frame2, "InMsg", twipsRect(120, 3240, 4400, 1045));
+  InMsg->setBuiltInSelectAll(false);
+  setBoxText(*InMsg, u"View decoded messages here.\r\n");
+  labelFor(Label3, InMsg);
+}
+
+void Form1::createTabOrder() {
+  QWidget* const cycle[] = {SrcMsg, Cypher, InMsg,    Command1, Command2, PP_key, GK_key,
+                            Grok,   Kod,    Command3, Command4, Command5, Web};
+  for (std::size_t i = 1; i < std::size(cycle); ++i) setTabOrder(cycle[i - 1], cycle[i]);
+}
+
+void Form1::createBindings() {
+  connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+  connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+  connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+  connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+  connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+  connect(Cypher, &TextBox::clicked, this, &Form1::Cypher_Click);
+  connect(InMsg, &TextBox::doubleClicked, this, &Form1::InMsg_DblClick);
+  connect(InMsg, &TextBox::keyReleased, this, &Form1::InMsg_KeyUp);
+  connect(Grok, &KeyBox::lostFocus, this, &Form1::Grok_LostFocus);
+  connect(Kod, &KeyBox::lostFocus, this, &Form1::Kod_LostFocus);
+  // Each check box is element `Index` of a control group of its own.
+  connect(GK_key, &QCheckBox::clicked, this, [this] { GK_key_Click(1); });
+  connect(PP_key, &QCheckBox::clicked, this, [this] { PP_key_Click(0); });
+  connect(Label10, &ClickLabel::clicked, this, &Form1::Label10_Click);
+}
+
+void Form1::Form_Load() {
+  state_ = InitCipherState();
+  Grok_LostFocus();
+  Kod_LostFocus();
+  setBoxText(*SrcMsg, u"Enter your message here.");
+  for (const std::string& problem : settingsProblems_) {
+    messageBox(this, QString::fromStdString(problem), kMessageBoxTitle);
+  }
+}
+
+void Form1::deriveKey(KeyRole role, KeyBox& box) {
+  const std::u16string text = boxText(box);
+  const Result<DerivedKey> derived = DeriveKeyedAlphabet(role, text);
+  if (!derived.ok()) return showRefusal(derived.error());
+  if (derived.value().boxText != text) setBoxText(box, derived.value().boxText);
+  applyDerivedKey(state_, role, derived.value());
+}
+
+void Form1::showRefusal(CipherError error) {
+  const std::string_view sentence = errorMessage(error);
+  messageBox(this, QString::fromUtf8(sentence.data(), static_cast<qsizetype>(sentence.size())),
+             kMessageBoxTitle);
+}
+
+void Form1::Grok_LostFocus() {
+  deriveKey(KeyRole::kGroup, *Grok);
+}
+
+void Form1::Kod_LostFocus() {
+  deriveKey(KeyRole::kDay, *Kod);
+}
+
+void Form1::Command1_Click() {
+  const BusyCursor busy;
+  const std::u16string message = boxText(*SrcMsg);
+  const Result<EncryptedMessage> encrypted =
+      EncryptMessage(state_, message, boxText(*Grok), boxText(*Kod));
+  if (!encrypted.ok()) return showRefusal(encrypted.error());
+  // Rewriting an unchanged message would cost the user the caret and the undo history.
+  if (encrypted.value().editedMessage != message) {
+    setBoxText(*SrcMsg, encrypted.value().editedMessage);
+  }
+  setBoxText(*Cypher, encrypted.value().cipherText);
+}
+
+void Form1::Command2_Click() {
+  const BusyCursor busy;
+  const Result<std::u16string> message = DecryptMessage(
+      state_, boxText(*Cypher), checkValue(*Web) != 0, boxText(*Grok), boxText(*Kod));
+  if (!message.ok()) return showRefusal(message.error());
+  setBoxText(*InMsg, message.value());
+}
+
+void Form1::Command3_Click() {
+  {
+    const BusyCursor busy;
+    setBoxText(*Cypher, clipboardHasFormat(kPlainTextFormat) ? clipboardText() : std::u16string());
+  }
+  Command2->setFocus();
+}
+
+void Form1::Command4_Click() {
+  clipboardClear();
+  const std::u16string text = boxText(*Cypher);
+  clipboardSetText(text, kPlainTextFormat);
+  clipboardSetText(text, kRichTextFormat);
+  Command1->setFocus();
+}
+
+void Form1::Command5_Click() {
+  setBoxText(*SrcMsg, u"");
+  SrcMsg->setFocus();
+}
+
+void Form1::Cypher_Click() {
+  selectAll(*Cypher);
+}
+
+void Form1::InMsg_DblClick() {
+  selectAll(*InMsg);
+}
+
+void Form1::InMsg_KeyUp(int KeyCode, int Shift) {
+  constexpr int kKeyA = 65;
+  constexpr int kCtrlOnly = 2;
+  if (KeyCode == kKeyA && Shift == kCtrlOnly) selectAll(*InMsg);
+}
+
+void Form1::GK_key_Click(int /*Index*/) {
+  setCheckValue(*GK_key, 1);
+}
+
+void Form1::PP_key_Click(int /*Index*/) {
+  setCheckValue(*PP_key, 0);
+}
+
+void Form1::Label10_Click() {
+  messageBox(this, QStringLiteral("Thank You for using Brelix"), kMessageBoxTitle);
+}
+
+}  // namespace brelix::ui

@@ -1,0 +1,107 @@
+#pragma once
+
+// Form1, the one window of Brelix.
+//
+// How the pieces fit:
+//   app/main.cpp      starts Qt and shows Form1 with the keys of initial_keys.h.
+//   ui/form1.*        the controls, laid out in twips, and one handler per user action, named
+//                     after its control and event (Command1_Click, Grok_LostFocus, ...). The
+//                     handlers only move text between the boxes and the cipher engine.
+//   ui/controls.*     the widgets that raise the events Qt has no signal for (a click in a text
+//                     box, a key release with its modifier mask, a key box losing the focus).
+//   ui/toolkit.*      every text, clipboard and message-box operation the handlers perform.
+//   cipher/           the engine: Form1 owns its CipherState and calls its pipelines.
+//
+// Form_Load runs inside the constructor, before the window is first shown. From then on every
+// behaviour is a handler, run to completion on the GUI thread.
+
+#include <QWidget>
+
+#include "alphabet.h"
+#include "initial_keys.h"
+#include "result.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace brelix::ui {
+
+class ClickLabel;
+class KeyBox;
+class TextBox;
+
+class Form1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Form1(const InitialKeys& keys, QWidget* parent = nullptr);
+
+ private slots:
+  void Command1_Click();  // Encript
+  void Command2_Click();  // Decript
+  void Command3_Click();  // Paste
+  void Command4_Click();  // Copy
+  void Command5_Click();  // New
+  void Cypher_Click();
+  void InMsg_DblClick();
+  void InMsg_KeyUp(int KeyCode, int Shift);
+  void Grok_LostFocus();
+  void Kod_LostFocus();
+  void GK_key_Click(int Index);
+  void PP_key_Click(int Index);
+  void Label10_Click();
+
+ private:
+  void createWindow();
+  void createKeyPanel(const InitialKeys& keys);
+  void createMessagePanel();
+  void createTabOrder();
+  void createBindings();
+  // Derives both keyed alphabets from the key boxes, then shows the outgoing message's start
+  // text and tells of any initial key that the settings could not give.
+  void Form_Load();
+
+  // Derives the keyed alphabet of `role` from `box`, putting the fill-in text into an empty
+  // box. A refused key leaves the box and the cipher state as they were and tells the user.
+  void deriveKey(KeyRole role, KeyBox& box);
+  void showRefusal(CipherError error);
+
+  CipherState state_;
+  const std::vector<std::string> settingsProblems_;
+
+  QFrame* Frame1 = nullptr;
+  ClickLabel* Label10 = nullptr;
+  QLabel* Label11 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLineEdit* Puk = nullptr;
+  QLabel* Label4 = nullptr;
+  QLineEdit* Pik = nullptr;
+  QCheckBox* PP_key = nullptr;
+  QLabel* Label8 = nullptr;
+  QFrame* Line1 = nullptr;
+  QCheckBox* GK_key = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* Label6 = nullptr;
+  KeyBox* Grok = nullptr;
+  QLabel* Label7 = nullptr;
+  KeyBox* Kod = nullptr;
+
+  QFrame* Frame2 = nullptr;
+  QLabel* Label1 = nullptr;
+  QPushButton* Command5 = nullptr;
+  TextBox* SrcMsg = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* Command3 = nullptr;
+  QPushButton* Command1 = nullptr;
+  QPushButton* Command4 = nullptr;
+  TextBox* Cypher = nullptr;
+  QPushButton* Command2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QCheckBox* Web = nullptr;
+  TextBox* InMsg = nullptr;
+};
+
+}  // namespace brelix::ui

@@ -1,0 +1,164 @@
+#include "toolkit.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace brelix::ui {
+namespace {
+
+QString toQString(std::u16string_view text) {
+  return QStringView(text).toString();
+}
+
+std::u16string toU16(const QString& text) {
+  return text.toStdU16String();
+}
+
+// Qt has no single MIME name for rich text: word processors ask for "text/rtf", older programs
+// for "text/richtext".
+const QStringList& richTextMimeTypes() {
+  static const QStringList types{QStringLiteral("text/rtf"), QStringLiteral("text/richtext")};
+  return types;
+}
+
+}  // namespace
+
+QRect twipsRect(int left, int top, int width, int height) {
+  return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+               twipsToPixels(height));
+}
+
+void installFontSubstitutes() {
+  const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                         QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")};
+  const QStringList serif{QStringLiteral("Liberation Serif"), QStringLiteral("Tinos"),
+                          QStringLiteral("DejaVu Serif"), QStringLiteral("Serif")};
+  QFont::insertSubstitutions(QStringLiteral("Arial"), sans);
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
+  QFont::insertSubstitutions(QStringLiteral("Times New Roman"), serif);
+  QFont::insertSubstitutions(QStringLiteral("MS Serif"), serif);
+  QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                             {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                              QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
+  QFont::insertSubstitutions(
+      QStringLiteral("Arial Narrow"),
+      {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
+       QStringLiteral("Sans Serif")});
+}
+
+std::u16string boxText(const QPlainTextEdit& box) {
+  // toPlainText() would turn no-break spaces into spaces; the raw text keeps every character and
+  // marks line breaks with the two separators of Qt's document.
+  const QString raw = box.document()->toRawText();
+  const auto isBreak = [](QChar c) {
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+  };
+  std::u16string text;
+  text.reserve(
+      static_cast<std::size_t>(raw.size() + std::count_if(raw.begin(), raw.end(), isBreak)));
+  for (QChar c : raw) {
+    if (isBreak(c)) {
+      text += u"\r\n";
+    } else {
+      text += c.unicode();
+    }
+  }
+  return text;
+}
+
+void setBoxText(QPlainTextEdit& box, std::u16string_view text) {
+  box.setPlainText(toQString(text));
+}
+
+std::u16string boxText(const QLineEdit& box) {
+  return toU16(box.text());
+}
+
+void setBoxText(QLineEdit& box, std::u16string_view text) {
+  box.setText(toQString(text));
+}
+
+void selectAll(QPlainTextEdit& box) {
+  box.selectAll();
+}
+
+int checkValue(const QCheckBox& box) {
+  return box.isChecked() ? 1 : 0;
+}
+
+void setCheckValue(QCheckBox& box, int value) {
+  box.setChecked(value != 0);
+}
+
+bool clipboardHasFormat(int format) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr) return false;
+  switch (format) {
+    case kPlainTextFormat:
+      return data->hasText();
+    case kRichTextFormat:
+      return std::any_of(richTextMimeTypes().begin(), richTextMimeTypes().end(),
+                         [data](const QString& type) { return data->hasFormat(type); });
+    default:
+      return false;
+  }
+}
+
+std::u16string clipboardText() {
+  return toU16(QGuiApplication::clipboard()->text());
+}
+
+void clipboardClear() {
+  QGuiApplication::clipboard()->clear();
+}
+
+void clipboardSetText(std::u16string_view text, int format) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  // Qt replaces the clipboard's whole content on every write, so the formats offered since the
+  // last clear are carried over into the new content.
+  auto* data = new QMimeData;
+  if (const QMimeData* current = clipboard->mimeData()) {
+    for (const QString& type : current->formats()) data->setData(type, current->data(type));
+  }
+  switch (format) {
+    case kPlainTextFormat:
+      data->setText(toQString(text));
+      break;
+    case kRichTextFormat: {
+      const QByteArray bytes = toQString(text).toUtf8();
+      for (const QString& type : richTextMimeTypes()) data->setData(type, bytes);
+      break;
+    }
+    default:
+      break;
+  }
+  clipboard->setMimeData(data);
+}
+
+void messageBox(QWidget* parent, const QString& prompt, const QString& title) {
+  QMessageBox box(QMessageBox::NoIcon, title, prompt, QMessageBox::Ok, parent);
+  // A busy pointer of the caller would otherwise hang over the box.
+  const bool busy = QGuiApplication::overrideCursor() != nullptr;
+  if (busy) QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  box.exec();
+  if (busy) QGuiApplication::restoreOverrideCursor();
+}
+
+BusyCursor::BusyCursor() {
+  QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+BusyCursor::~BusyCursor() {
+  QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace brelix::ui

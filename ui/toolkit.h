@@ -1,0 +1,80 @@
+#pragma once
+
+// The window's one door to the toolkit: every text, clipboard and message-box operation that a
+// handler of Form1 performs goes through these functions, so the handlers only move text between
+// the boxes and the cipher engine.
+//
+// Texts cross this layer as std::u16string, the engine's text type, with line breaks as CR LF.
+
+#include <QCursor>
+#include <QRect>
+#include <string>
+#include <string_view>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QString;
+class QWidget;
+
+namespace brelix::ui {
+
+// Layout values are in twips: 1/1440 inch, 15 twips per pixel at 96 dpi. Qt's
+// device-independent pixels scale the result on high-density screens.
+constexpr int twipsToPixels(int twips) {
+  return (twips * 2 + 15) / 30;
+}  // rounded to nearest
+QRect twipsRect(int left, int top, int width, int height);
+
+// Makes the window's named faces resolve on machines that lack them: sans-serif for Arial and
+// MS Sans Serif, serif for Times New Roman and MS Serif, monospace for Courier New, a condensed
+// face for Arial Narrow. Safe to call more than once.
+void installFontSubstitutes();
+
+// Multi-line box: the whole text, every character as the box holds it (no-break spaces
+// included), each line break, typed with Enter or Shift+Enter, as CR LF.
+std::u16string boxText(const QPlainTextEdit& box);
+// Shows exactly `text`, replacing all of it. CR LF is a line break; Qt's document cannot keep a
+// lone CR or LF apart from a line break, so one set here reads back as CR LF.
+void setBoxText(QPlainTextEdit& box, std::u16string_view text);
+
+// Single-line box: every character exactly.
+std::u16string boxText(const QLineEdit& box);
+void setBoxText(QLineEdit& box, std::u16string_view text);
+
+// Selection start 0, then the length of the box's text: the whole text selected.
+void selectAll(QPlainTextEdit& box);
+
+// 0 unchecked, 1 checked.
+int checkValue(const QCheckBox& box);
+void setCheckValue(QCheckBox& box, int value);
+
+// Clipboard format numbers.
+inline constexpr int kPlainTextFormat = 1;
+// Offered under both MIME names that programs ask for: "text/rtf" and "text/richtext".
+inline constexpr int kRichTextFormat = -16639;
+
+// True when the clipboard holds data readable in `format`.
+bool clipboardHasFormat(int format);
+// The clipboard's whole plain text.
+std::u16string clipboardText();
+// The clipboard holds nothing afterwards.
+void clipboardClear();
+// Offers `text` under `format`, beside the formats set since the last clear. Rich text carries
+// the very characters of `text` as UTF-8, with no RTF header or markup.
+void clipboardSetText(std::u16string_view text, int format);
+
+// A modal box with the prompt, the title, an OK button only and no icon; returns when the user
+// dismisses it.
+void messageBox(QWidget* parent, const QString& prompt, const QString& title);
+
+// Shows the busy pointer over the whole application while it lives.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace brelix::ui
