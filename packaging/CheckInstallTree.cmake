@@ -7,8 +7,19 @@
 # tree (the desktop entry the metadata launches, and its icon).
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${STAGE})
+# cmake --install overwrites the build's install_manifest.txt, which a user's own install left
+# there for removing it again (see the README): keep theirs.
+set(manifest ${BUILD_DIR}/install_manifest.txt)
+if(EXISTS ${manifest})
+  file(COPY_FILE ${manifest} ${STAGE}.manifest)
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE}/usr
   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(EXISTS ${STAGE}.manifest)
+  file(RENAME ${STAGE}.manifest ${manifest})
+else()
+  file(REMOVE ${manifest})
+endif()
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${err}")
 endif()

@@ -94,6 +94,11 @@ trap 'rm -rf "$scratch"; cleanup' EXIT
 # The installed programs must not see this user's settings.
 export XDG_CONFIG_HOME="$scratch/config" HOME="$scratch"
 
+for program in /usr/bin/brelix /usr/bin/brelix-cli; do
+  described="$(file -b "$program")"
+  [[ "$described" == *", stripped"* ]] || fail "$program is not stripped: $described"
+done
+
 shown="$(/usr/bin/brelix-cli --version)"
 echo "$shown"
 [[ "$shown" =~ (^|[[:space:]])"$version"$ ]] || fail "brelix-cli --version shows '$shown', not $version"
