@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QFont>
@@ -252,15 +253,35 @@ void Form1::Form_Load() {
 void Form1::deriveKey(KeyRole role, KeyBox& box) {
   const std::u16string text = boxText(box);
   const Result<DerivedKey> derived = DeriveKeyedAlphabet(role, text);
-  if (!derived.ok()) return showRefusal(derived.error());
+  if (!derived.ok()) return showRefusalAfterPress(derived.error());
   if (derived.value().boxText != text) setBoxText(box, derived.value().boxText);
   applyDerivedKey(state_, role, derived.value());
 }
 
 void Form1::showRefusal(CipherError error) {
+  deferredRefusal_.reset();
   const std::string_view sentence = errorMessage(error);
   messageBox(this, QString::fromUtf8(sentence.data(), static_cast<qsizetype>(sentence.size())),
              kMessageBoxTitle);
+}
+
+void Form1::showRefusalAfterPress(CipherError error) {
+  if (QGuiApplication::mouseButtons() == Qt::NoButton) return showRefusal(error);
+  deferredRefusal_ = error;
+  qApp->installEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease && deferredRefusal_) {
+    qApp->removeEventFilter(this);
+    // Queued behind the release, and so behind the click that it completes.
+    QMetaObject::invokeMethod(this, &Form1::showDeferredRefusal, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Form1::showDeferredRefusal() {
+  if (deferredRefusal_) showRefusal(*deferredRefusal_);
 }
 
 void Form1::Grok_LostFocus() {

@@ -16,6 +16,9 @@
 // behaviour is a handler, run to completion on the GUI thread.
 
 #include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "alphabet.h"
 #include "initial_keys.h"
@@ -68,9 +71,16 @@ class Form1 : public QWidget {
   // box. A refused key leaves the box and the cipher state as they were and tells the user.
   void deriveKey(KeyRole role, KeyBox& box);
   void showRefusal(CipherError error);
+  // A refusal found while the mouse button that moved the focus is still down waits for the
+  // release: a modal box opened during a press would swallow the release, and with it the click
+  // of the control that was pressed. Shown after that click, unless the click told it already.
+  void showRefusalAfterPress(CipherError error);
+  void showDeferredRefusal();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   CipherState state_;
   const std::vector<std::string> settingsProblems_;
+  std::optional<CipherError> deferredRefusal_;
 
   QFrame* Frame1 = nullptr;
   ClickLabel* Label10 = nullptr;

@@ -1,0 +1,227 @@
+// The window's commands: Paste, Copy, New, the select-all gestures, the about message and the
+// two key-mode check boxes.
+
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+
+#include "window_test_support.h"
+
+namespace brelix::ui {
+namespace {
+
+using testing::button;
+using testing::checkBox;
+using testing::focusName;
+using testing::MessageBoxAnswerer;
+using testing::showWindow;
+using testing::text;
+using testing::textBox;
+using testing::windowState;
+
+constexpr char16_t kCipher[] = u"Xq3!~`a\r\nB{}9|\r\n\r\nz";
+
+bool wholeTextSelected(const QPlainTextEdit& box) {
+  const QTextCursor cursor = box.textCursor();
+  return cursor.selectionStart() == 0 &&
+         cursor.selectionEnd() == box.document()->characterCount() - 1 && cursor.hasSelection();
+}
+
+// A point inside the text of a box's second line.
+QPoint insideSecondLine(const QPlainTextEdit& box) {
+  return box.cursorRect(QTextCursor(box.document()->findBlockByNumber(1))).center() + QPoint(6, 0);
+}
+
+class CommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    window_ = showWindow();
+    QVERIFY(window_);
+  }
+  void cleanup() {
+    window_.reset();
+    QGuiApplication::clipboard()->clear();
+  }
+
+  void pasteReplacesTheCipherTextWithTheClipboardText() {
+    QPlainTextEdit& cypher = textBox(*window_, "Cypher");
+    cypher.setFocus();
+    cypher.moveCursor(QTextCursor::End);
+    cypher.moveCursor(QTextCursor::Up,
+                      QTextCursor::KeepAnchor);  // a selection, which plays no part
+    const std::u16string inMsg = text(*window_, "InMsg");
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(kCipher));
+
+    QTest::mouseClick(&button(*window_, "Command3"), Qt::LeftButton);
+
+    QCOMPARE(text(*window_, "Cypher"), kCipher);
+    QCOMPARE(focusName(), "Command2");
+    QCOMPARE(text(*window_, "InMsg"), inMsg);
+  }
+
+  void pasteWithoutTextOnTheClipboardEmptiesTheCipherText_data() {
+    QTest::addColumn<bool>("image");
+    QTest::newRow("empty clipboard") << false;
+    QTest::newRow("only an image") << true;
+  }
+  void pasteWithoutTextOnTheClipboardEmptiesTheCipherText() {
+    QFETCH(bool, image);
+    QGuiApplication::clipboard()->clear();
+    if (image) {
+      QImage picture(4, 4, QImage::Format_RGB32);
+      picture.fill(Qt::red);
+      QGuiApplication::clipboard()->setImage(picture);
+      QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasText());
+    }
+    QTest::mouseClick(&button(*window_, "Command3"), Qt::LeftButton);
+    QCOMPARE(text(*window_, "Cypher"), u"");
+    QCOMPARE(focusName(), "Command2");
+  }
+
+  void copyOffersTheWholeCipherTextAsPlainAndAsRichText_data() {
+    QTest::addColumn<QString>("cipher");
+    QTest::newRow("lines") << QString::fromStdU16String(kCipher);
+    QTest::newRow("empty") << "";
+  }
+  void copyOffersTheWholeCipherTextAsPlainAndAsRichText() {
+    QFETCH(QString, cipher);
+    QPlainTextEdit& cypher = textBox(*window_, "Cypher");
+    setBoxText(cypher, cipher.toStdU16String());
+    QGuiApplication::clipboard()->setText(QStringLiteral("something older"));
+    cypher.setFocus();
+    cypher.moveCursor(QTextCursor::Start);
+    cypher.moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);  // only part selected
+
+    QTest::mouseClick(&button(*window_, "Command4"), Qt::LeftButton);
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data != nullptr);
+    QCOMPARE(data->text(), cipher);
+    // The very characters, with no RTF header or markup.
+    QCOMPARE(data->data(QStringLiteral("text/rtf")), cipher.toUtf8());
+    QCOMPARE(data->data(QStringLiteral("text/richtext")), cipher.toUtf8());
+    QCOMPARE(focusName(), "Command1");
+  }
+
+  void copyThenPasteGivesTheCipherTextBack() {
+    setBoxText(textBox(*window_, "Cypher"), kCipher);
+    QTest::mouseClick(&button(*window_, "Command4"), Qt::LeftButton);
+    setBoxText(textBox(*window_, "Cypher"), u"overwritten");
+    QTest::mouseClick(&button(*window_, "Command3"), Qt::LeftButton);
+    QCOMPARE(text(*window_, "Cypher"), kCipher);
+  }
+
+  void newEmptiesOnlyTheOutgoingMessage() {
+    setBoxText(textBox(*window_, "SrcMsg"), u"to be dropped\r\n");
+    auto before = windowState(*window_);
+    textBox(*window_, "InMsg").setFocus();
+
+    QTest::mouseClick(&button(*window_, "Command5"), Qt::LeftButton);
+
+    before.SrcMsg.clear();
+    QVERIFY(windowState(*window_) == before);
+    QCOMPARE(focusName(), "SrcMsg");
+  }
+
+  void everyClickInTheCipherTextSelectsAllOfIt() {
+    QPlainTextEdit& cypher = textBox(*window_, "Cypher");
+    setBoxText(cypher, kCipher);
+    for (int click = 0; click < 2; ++click) {
+      QTest::mouseClick(cypher.viewport(), Qt::LeftButton, {}, insideSecondLine(cypher));
+      QVERIFY(wholeTextSelected(cypher));
+      cypher.moveCursor(QTextCursor::End);  // caret moved by the keyboard between the clicks
+    }
+  }
+
+  void aDoubleClickInTheIncomingMessageSelectsAllOfIt() {
+    QPlainTextEdit& inMsg = textBox(*window_, "InMsg");
+    setBoxText(inMsg, u"first line\r\nsecond line\r\n");
+    QTest::mouseClick(inMsg.viewport(), Qt::LeftButton, {}, insideSecondLine(inMsg));
+    QVERIFY(!inMsg.textCursor().hasSelection());  // a single click only places the caret
+    QTest::mouseDClick(inMsg.viewport(), Qt::LeftButton, {}, insideSecondLine(inMsg));
+    QVERIFY(wholeTextSelected(inMsg));
+  }
+
+  void ctrlAReleasedAloneInTheIncomingMessageSelectsAllOfIt_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("pressed");
+    QTest::addColumn<Qt::KeyboardModifiers>("released");
+    QTest::addColumn<bool>("selects");
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+A (2)") << int(Qt::Key_A) << ctrl << ctrl << true;
+    QTest::newRow("Ctrl+Shift+A (3)")
+        << int(Qt::Key_A) << (ctrl | Qt::ShiftModifier) << (ctrl | Qt::ShiftModifier) << false;
+    QTest::newRow("Ctrl+Alt+A (6)")
+        << int(Qt::Key_A) << (ctrl | Qt::AltModifier) << (ctrl | Qt::AltModifier) << false;
+    const Qt::KeyboardModifiers all = ctrl | Qt::ShiftModifier | Qt::AltModifier;
+    QTest::newRow("Ctrl+Shift+Alt+A (7)") << int(Qt::Key_A) << all << all << false;
+    QTest::newRow("Ctrl let go before A (0)")
+        << int(Qt::Key_A) << ctrl << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Ctrl+B") << int(Qt::Key_B) << ctrl << ctrl << false;
+  }
+  void ctrlAReleasedAloneInTheIncomingMessageSelectsAllOfIt() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, pressed);
+    QFETCH(Qt::KeyboardModifiers, released);
+    QFETCH(bool, selects);
+    QPlainTextEdit& inMsg = textBox(*window_, "InMsg");
+    setBoxText(inMsg, u"first line\r\nsecond line\r\n");
+    inMsg.setFocus();
+    QTest::keyPress(&inMsg, Qt::Key(key), pressed);
+    QVERIFY(!inMsg.textCursor().hasSelection());  // the press alone selects nothing
+    QTest::keyRelease(&inMsg, Qt::Key(key), released);
+    QCOMPARE(wholeTextSelected(inMsg), selects);
+  }
+
+  void aClickOnTheTitleShowsTheAboutMessage() {
+    QPlainTextEdit& cypher = textBox(*window_, "Cypher");
+    cypher.setFocus();
+    cypher.moveCursor(QTextCursor::Right, QTextCursor::KeepAnchor);
+    const auto before = windowState(*window_);
+    MessageBoxAnswerer answerer;
+
+    QTest::mouseClick(&testing::control<QLabel>(*window_, "Label10"), Qt::LeftButton);
+
+    QCOMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(answerer.seen[0].text, "Thank You for using Brelix");
+    QCOMPARE(answerer.seen[0].title, "Brelix MessageBox");
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(answerer.seen[0].buttons, 1);
+    QVERIFY(answerer.seen[0].okButton);
+    QVERIFY(windowState(*window_) == before);
+    QCOMPARE(cypher.textCursor().selectedText(), "C");
+    QCOMPARE(window_->focusWidget(), &cypher);
+  }
+
+  void theKeyModeCheckBoxesKeepTheirStates() {
+    QCheckBox& group = checkBox(*window_, "GK_key");
+    QCheckBox& pair = checkBox(*window_, "PP_key");
+    for (int round = 0; round < 2; ++round) {
+      QTest::mouseClick(&group, Qt::LeftButton);
+      QVERIFY(group.isChecked());
+      QTest::mouseClick(&pair, Qt::LeftButton);
+      QVERIFY(!pair.isChecked());
+    }
+    group.setFocus();
+    QTest::keyClick(&group, Qt::Key_Space);
+    QVERIFY(group.isChecked());
+    pair.setFocus();
+    QTest::keyClick(&pair, Qt::Key_Space);
+    QVERIFY(!pair.isChecked());
+  }
+
+ private:
+  std::unique_ptr<Form1> window_;
+};
+
+}  // namespace
+}  // namespace brelix::ui
+
+BRELIX_WINDOW_TEST_MAIN(brelix::ui::CommandsTest)
+#include "commands_test.moc"

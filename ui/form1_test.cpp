@@ -1,0 +1,430 @@
+// The window Form1: its start-up, its key boxes, and Encript and Decript through the boxes.
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "alphabet.h"
+#include "initial_keys.h"
+#include "pipeline.h"
+#include "window_test_support.h"
+
+namespace brelix::ui {
+namespace {
+
+using testing::button;
+using testing::checkBox;
+using testing::focusName;
+using testing::keyBox;
+using testing::MessageBoxAnswerer;
+using testing::showWindow;
+using testing::text;
+using testing::textBox;
+using testing::windowState;
+
+constexpr char16_t kInitialCypher[] =
+    u"Copy out going cypher text from here ande\r\n"
+    u"               \r\n"
+    u" Paste cypher text to be decoded to here\r\n";
+
+// The engine alone, keyed as the window should be.
+CipherState engineState(std::u16string groupKey, std::u16string dayKey) {
+  Result<CipherState> state = MakeCipherState(groupKey, dayKey);
+  if (!state.ok()) qFatal("the engine refused the test's keys");
+  return std::move(state).value();
+}
+
+std::u16string engineCipher(std::u16string_view message, std::u16string groupKey,
+                            std::u16string dayKey) {
+  const CipherState state = engineState(groupKey, dayKey);
+  return EncryptMessage(state, message, groupKey, dayKey).value().cipherText;
+}
+
+std::u16string engineMessage(std::u16string_view cipher, bool webFix, std::u16string groupKey,
+                             std::u16string dayKey) {
+  const CipherState state = engineState(groupKey, dayKey);
+  return DecryptMessage(state, cipher, webFix, groupKey, dayKey).value();
+}
+
+// Types `text` over the whole content of a key box that has the focus.
+void retype(QLineEdit& box, const QString& text) {
+  box.setFocus();
+  box.selectAll();
+  QTest::keyClicks(&box, text);
+}
+
+QString settingsFile() {
+  return QDir(qEnvironmentVariable("XDG_CONFIG_HOME"))
+      .filePath(QStringLiteral("Brelix/brelix.conf"));
+}
+
+void writeSettings(const QByteArray& content) {
+  QDir().mkpath(QFileInfo(settingsFile()).path());
+  QFile file(settingsFile());
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(content);
+}
+
+QByteArray readSettings() {
+  QFile file(settingsFile());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+}
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { QFile::remove(settingsFile()); }
+
+  void controlsCarryTheirNamesAndCaptions() {
+    Form1 window{InitialKeys{}};
+    const struct {
+      const char* name;
+      const char* kind;
+      const char* caption;  // text, or accessible name for a box or a caption-less check box
+    } controls[] = {
+        {"Frame1", "QFrame", ""},
+        {"Label10", "QLabel", "Brelix"},
+        {"Label11", "QLabel", "Ver 1.00"},
+        {"Label5", "QLabel", "PUK"},
+        {"Puk", "QLineEdit", "PUK"},
+        {"Label4", "QLabel", "PIK"},
+        {"Pik", "QLineEdit", "PIK"},
+        {"PP_key", "QCheckBox", "Use Private Key / Public Key"},
+        {"Label8", "QLabel", "Use Private Key / Public Key"},
+        {"Line1", "QFrame", ""},
+        {"GK_key", "QCheckBox", "Use Group Key & Key of the Day"},
+        {"Label9", "QLabel", "Use Group Key && Key of the Day"},
+        {"Label6", "QLabel", "GROK"},
+        {"Grok", "QLineEdit", "GROK"},
+        {"Label7", "QLabel", "KOD"},
+        {"Kod", "QLineEdit", "KOD"},
+        {"Frame2", "QFrame", ""},
+        {"Label1", "QLabel", "Out Going Message"},
+        {"Command5", "QPushButton", "New"},
+        {"SrcMsg", "QPlainTextEdit", "Out Going Message"},
+        {"Label2", "QLabel", "Cypher Text"},
+        {"Command3", "QPushButton", "Paste"},
+        {"Command1", "QPushButton", "Encript"},
+        {"Command4", "QPushButton", "Copy"},
+        {"Cypher", "QPlainTextEdit", "Cypher Text"},
+        {"Command2", "QPushButton", "Decript"},
+        {"Label3", "QLabel", "In Coming Message"},
+        {"Web", "QCheckBox", "Web Fix"},
+        {"InMsg", "QPlainTextEdit", "In Coming Message"},
+    };
+    for (const auto& expected : controls) {
+      auto* widget = window.findChild<QWidget*>(QLatin1String(expected.name));
+      QVERIFY2(widget != nullptr, expected.name);
+      QVERIFY2(widget->inherits(expected.kind), expected.name);
+      QString caption;
+      if (auto* label = qobject_cast<QLabel*>(widget)) {
+        caption = label->text();
+      } else if (auto* button = qobject_cast<QAbstractButton*>(widget);
+                 button && !button->text().isEmpty()) {
+        caption = button->text();
+      } else if (!widget->inherits("QFrame") || widget->inherits("QAbstractScrollArea")) {
+        caption = QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+      }
+      QCOMPARE(caption, QString::fromUtf8(expected.caption));
+    }
+    // The doubled ampersand shows as one: the label's buddy makes it a mnemonic text.
+    QCOMPARE(testing::control<QLabel>(window, "Label9").buddy(), &checkBox(window, "GK_key"));
+  }
+
+  void startsInItsInitialState() {
+    const auto window = showWindow();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), "Brelix - Cypher Text encription & decription");
+    QCOMPARE(text(*window, "SrcMsg"), u"Enter your message here.");
+    QCOMPARE(text(*window, "Cypher"), kInitialCypher);
+    QCOMPARE(text(*window, "Cypher").size(), 102u);
+    QCOMPARE(text(*window, "InMsg"), u"View decoded messages here.\r\n");
+    QCOMPARE(text(*window, "Grok"), u"Heron#2");
+    QCOMPARE(text(*window, "Kod"), u"Fri; 08/6");
+    QCOMPARE(keyBox(*window, "Puk").text(), "PPK f(PIK):");
+    QCOMPARE(keyBox(*window, "Pik").text(), "Pink~Dusk");
+    QVERIFY(checkBox(*window, "GK_key").isChecked());
+    QVERIFY(checkBox(*window, "Web").isChecked());
+    QVERIFY(!checkBox(*window, "PP_key").isChecked());
+    for (const char* name : {"Puk", "Pik", "Label4", "Label5", "Label8"}) {
+      QVERIFY2(!window->findChild<QWidget*>(QLatin1String(name))->isEnabled(), name);
+    }
+    QCOMPARE(focusName(), "SrcMsg");
+  }
+
+  void hasAFixedSizeAndNoMaximiseButton() {
+    const auto window = showWindow();
+    QVERIFY(window);
+    const QSize client(456, 299);  // 6840 x 4488 twips
+    QCOMPARE(window->size(), client);
+    QCOMPARE(window->minimumSize(), client);
+    QCOMPARE(window->maximumSize(), client);
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    window->resize(800, 600);
+    QCOMPARE(window->size(), client);
+  }
+
+  void namedFacesResolveToSubstitutes() {
+    Form1 window{InitialKeys{}};
+    QVERIFY(QFontInfo(textBox(window, "Cypher").font()).fixedPitch());  // Courier New
+    QVERIFY(!QFontInfo(textBox(window, "SrcMsg").font()).fixedPitch());
+    const QString narrow = QFontInfo(testing::control<QLabel>(window, "Label11").font()).family();
+    QVERIFY2(
+        narrow.contains(QLatin1String("Narrow")) || narrow.contains(QLatin1String("Condensed")),
+        qPrintable(narrow));
+    QVERIFY(QFontInfo(testing::control<QLabel>(window, "Label11").font()).italic());
+    QVERIFY(QFontInfo(button(window, "Command1").font()).bold());
+  }
+
+  void tabVisitsTheControlsInOrder() {
+    const auto window = showWindow();
+    QVERIFY(window);
+    const QStringList cycle{"Cypher",   "InMsg", "Command1", "Command2", "PP_key",
+                            "GK_key",   "Grok",  "Kod",      "Command3", "Command4",
+                            "Command5", "Web",   "SrcMsg"};
+    QStringList forward;
+    for (int i = 0; i < cycle.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      forward << focusName();
+    }
+    QCOMPARE(forward, cycle);
+    QStringList backward;
+    for (int i = 0; i < cycle.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+      backward.prepend(focusName());
+    }
+    QStringList expected = cycle;
+    expected.move(expected.size() - 1, 0);
+    QCOMPARE(backward, expected);
+  }
+
+  void initialKeysComeFromTheSettingsFile() {
+    const QByteArray content =
+        "[General]\nInitialGroupKey=\"Swallow; 7\"\nInitialKeyOfTheDay=\"Mon, 3/4\"\n";
+    writeSettings(content);
+    const InitialKeys keys = readInitialKeys();
+    QVERIFY(keys.problems.empty());
+    {
+      const auto window = showWindow(keys);
+      QVERIFY(window);
+      QCOMPARE(text(*window, "Grok"), u"Swallow; 7");
+      QCOMPARE(text(*window, "Kod"), u"Mon, 3/4");
+      QTest::mouseClick(&button(*window, "Command1"), Qt::LeftButton);
+      QCOMPARE(text(*window, "Cypher"),
+               engineCipher(u"Enter your message here.", u"Swallow; 7", u"Mon, 3/4"));
+    }
+    QCOMPARE(readSettings(), content);  // read, never written
+  }
+
+  void noSettingsFileGivesTheShippedDefaultsAndCreatesNone() {
+    {
+      const auto window = showWindow(readInitialKeys());
+      QVERIFY(window);
+      QCOMPARE(text(*window, "Grok"), u"Heron#2");
+      QCOMPARE(text(*window, "Kod"), u"Fri; 08/6");
+    }
+    QVERIFY(!QFile::exists(settingsFile()));
+  }
+
+  void anUnusableSettingIsToldAndTheDefaultServes() {
+    writeSettings("[General]\nInitialKeyOfTheDay=Mon, 3/4\n");  // unquoted: a list of two
+    const InitialKeys keys = readInitialKeys();
+    MessageBoxAnswerer answerer;
+    const auto window = showWindow(keys);
+    QVERIFY(window);
+    QCOMPARE(answerer.seen.size(), 1u);
+    QVERIFY2(answerer.seen[0].text.contains(QLatin1String("InitialKeyOfTheDay")),
+             qPrintable(answerer.seen[0].text));
+    QCOMPARE(text(*window, "Kod"), u"Fri; 08/6");
+  }
+
+  void emptyInitialKeysGetTheFillInTexts() {
+    const auto window = showWindow(InitialKeys{u"", u"", {}});
+    QVERIFY(window);
+    QCOMPARE(text(*window, "Grok"), kGroupKeyFillIn);
+    QCOMPARE(text(*window, "Kod"), kDayKeyFillIn);
+    QTest::mouseClick(&button(*window, "Command1"), Qt::LeftButton);
+    QCOMPARE(text(*window, "Cypher"),
+             engineCipher(u"Enter your message here.", std::u16string(kGroupKeyFillIn),
+                          std::u16string(kDayKeyFillIn)));
+  }
+
+  void aKeyBoxDerivesItsAlphabetBeforeTheClickThatTookTheFocus_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("group key, Encript") << "Grok"
+                                        << "Command1";
+    QTest::newRow("key of the day, Encript") << "Kod"
+                                             << "Command1";
+    QTest::newRow("group key, Decript") << "Grok"
+                                        << "Command2";
+    QTest::newRow("key of the day, Decript") << "Kod"
+                                             << "Command2";
+  }
+  void aKeyBoxDerivesItsAlphabetBeforeTheClickThatTookTheFocus() {
+    QFETCH(QString, box);
+    QFETCH(QString, button);
+    const auto window = showWindow();
+    QVERIFY(window);
+    const std::u16string message = u"Meet at noon\r\nby the bridge\r\n";
+    std::u16string groupKey = u"Heron#2", dayKey = u"Fri; 08/6";
+    (box == "Grok" ? groupKey : dayKey) = u"Swallow 7";
+    setBoxText(textBox(*window, "SrcMsg"), message);
+    setBoxText(textBox(*window, "Cypher"), engineCipher(message, groupKey, dayKey));
+
+    retype(keyBox(*window, qPrintable(box)), QStringLiteral("Swallow 7"));
+    QTest::mouseClick(&testing::button(*window, qPrintable(button)), Qt::LeftButton);
+
+    if (button == "Command1") {
+      QCOMPARE(text(*window, "Cypher"), engineCipher(message, groupKey, dayKey));
+    } else {
+      QCOMPARE(text(*window, "InMsg"), message);
+    }
+  }
+
+  void encriptWritesTheCipherTextAndTheEditedMessage_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("edited");
+    QTest::newRow("unchanged") << "Hello, world!\r\nSee you"
+                               << "Hello, world!\r\nSee you";
+    QTest::newRow("leading breaks and grave accents") << "\r\n\r\nIt`s late\r\n\r\n\r\n"
+                                                      << "It's late\r\n\r\n\r\n";
+    QTest::newRow("line breaks only") << "\r\n\r\n"
+                                      << "";
+    QTest::newRow("beyond the tilde")
+        << QString::fromUtf16(u"caf\u00E9 ~") << QString::fromUtf16(u"caf\u00E9 ~");
+  }
+  void encriptWritesTheCipherTextAndTheEditedMessage() {
+    QFETCH(QString, message);
+    QFETCH(QString, edited);
+    const auto window = showWindow();
+    QVERIFY(window);
+    QPlainTextEdit& source = textBox(*window, "SrcMsg");
+    setBoxText(source, message.toStdU16String());
+    source.setFocus();
+    source.moveCursor(QTextCursor::End);
+    QTest::keyClick(&source, Qt::Key_Space);  // typed, so that the box has an undo history
+    QTest::keyClick(&source, Qt::Key_Backspace);
+
+    QTest::mouseClick(&button(*window, "Command1"), Qt::LeftButton);
+
+    QCOMPARE(QString::fromStdU16String(text(*window, "SrcMsg")), edited);
+    QCOMPARE(text(*window, "Cypher"),
+             engineCipher(message.toStdU16String(), u"Heron#2", u"Fri; 08/6"));
+    // A message that needed no edit is not rewritten: the user keeps the undo history.
+    QCOMPARE(source.document()->isUndoAvailable(), edited == message);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    const std::u16string first = text(*window, "Cypher");
+    QTest::mouseClick(&button(*window, "Command1"), Qt::LeftButton);
+    QCOMPARE(text(*window, "Cypher"), first);
+  }
+
+  void decriptWritesTheMessageAndLeavesTheCipherText() {
+    const auto window = showWindow();
+    QVERIFY(window);
+    const std::u16string message = u"Meet at noon\r\nby the bridge";
+    std::u16string cipher = engineCipher(message, u"Heron#2", u"Fri; 08/6");
+    cipher.insert(5, u"  ");  // as a web form might pad it
+    cipher.insert(0, u" \r\n");
+    setBoxText(textBox(*window, "Cypher"), cipher);
+
+    QTest::mouseClick(&button(*window, "Command2"), Qt::LeftButton);
+    QCOMPARE(text(*window, "InMsg"), message + u"\r\n");
+    QCOMPARE(text(*window, "Cypher"), cipher);
+
+    QTest::mouseClick(&checkBox(*window, "Web"), Qt::LeftButton);  // Web Fix off
+    QTest::mouseClick(&button(*window, "Command2"), Qt::LeftButton);
+    QCOMPARE(text(*window, "InMsg"), engineMessage(cipher, false, u"Heron#2", u"Fri; 08/6"));
+    QVERIFY(text(*window, "InMsg") != message + u"\r\n");
+    QCOMPARE(text(*window, "Cypher"), cipher);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  }
+
+  void aKeyTooLongIsRefusedAndNothingChanges_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("error");
+    QTest::newRow("group key") << "Grok" << int(CipherError::kGroupKeyTooLong);
+    QTest::newRow("key of the day") << "Kod" << int(CipherError::kDayKeyTooLong);
+  }
+  void aKeyTooLongIsRefusedAndNothingChanges() {
+    QFETCH(QString, box);
+    QFETCH(int, error);
+    const auto window = showWindow();
+    QVERIFY(window);
+    const std::string_view sentence = errorMessage(static_cast<CipherError>(error));
+    const QString refusal = QString::fromUtf8(sentence.data(), qsizetype(sentence.size()));
+    const QString longKey(6000, QLatin1Char('~'));  // weighted sum far beyond 2^31
+    QLineEdit& keyBox = testing::keyBox(*window, qPrintable(box));
+    keyBox.setFocus();
+    keyBox.setText(longKey);
+    const auto before = windowState(*window);
+
+    MessageBoxAnswerer answerer;
+    QTest::keyClick(&keyBox, Qt::Key_Tab);  // the focus leaves the box
+    QCOMPARE(answerer.seen.size(), 1u);
+    QTest::mouseClick(&button(*window, "Command1"), Qt::LeftButton);
+    QCOMPARE(answerer.seen.size(), 2u);
+    QTest::mouseClick(&button(*window, "Command2"), Qt::LeftButton);
+    QCOMPARE(answerer.seen.size(), 3u);
+
+    for (const auto& seen : answerer.seen) {
+      QCOMPARE(seen.text, refusal);
+      QCOMPARE(seen.title, "Brelix MessageBox");
+      QCOMPARE(seen.icon, QMessageBox::NoIcon);
+      QCOMPARE(seen.buttons, 1);
+      QVERIFY(seen.okButton);
+      QVERIFY(!seen.busyPointer);
+    }
+    QVERIFY(windowState(*window) == before);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  }
+
+  void aKeyRefusedAsAMousePressTakesTheFocusIsToldOnceTheClickIsDone_data() {
+    QTest::addColumn<QString>("pressed");
+    QTest::newRow("Encript, which tells it itself") << "Command1";
+    QTest::newRow("Paste") << "Command3";
+    QTest::newRow("the outgoing message") << "SrcMsg";
+  }
+  void aKeyRefusedAsAMousePressTakesTheFocusIsToldOnceTheClickIsDone() {
+    QFETCH(QString, pressed);
+    const auto window = showWindow();
+    QVERIFY(window);
+    QLineEdit& grok = keyBox(*window, "Grok");
+    grok.setFocus();
+    grok.setText(QString(6000, QLatin1Char('~')));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    auto* target = window->findChild<QWidget*>(pressed);
+    if (auto* box = qobject_cast<QPlainTextEdit*>(target)) target = box->viewport();
+
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(target, Qt::LeftButton);
+    QTRY_COMPARE(answerer.seen.size(), 1u);
+    QTest::qWait(50);
+    QCOMPARE(answerer.seen.size(), 1u);
+    const std::string_view sentence = errorMessage(CipherError::kGroupKeyTooLong);
+    QCOMPARE(answerer.seen[0].text, QString::fromUtf8(sentence.data(), qsizetype(sentence.size())));
+    // The click itself was not lost to the box.
+    if (pressed == "Command3") QCOMPARE(text(*window, "Cypher"), u"pasted");
+  }
+};
+
+}  // namespace
+}  // namespace brelix::ui
+
+BRELIX_WINDOW_TEST_MAIN(brelix::ui::Form1Test)
+#include "form1_test.moc"

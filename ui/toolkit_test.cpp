@@ -1,0 +1,90 @@
+// The toolkit layer's text boxes: what the handlers read is what the box holds.
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "controls.h"
+#include "toolkit.h"
+#include "window_test_support.h"
+
+namespace brelix::ui {
+namespace {
+
+class ToolkitTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void multiLineBoxKeepsItsText_data() {
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("read");
+    const QString same;
+    QTest::newRow("empty") << "" << same;
+    QTest::newRow("CR LF inside") << "ab\r\ncd" << same;
+    QTest::newRow("CR LF at both ends") << "\r\nab\r\n" << same;
+    QTest::newRow("blank lines only") << "\r\n\r\n\r\n" << same;
+    QTest::newRow("no-break space") << QString::fromUtf16(u"a\u00A0b \u00A0") << same;
+    QTest::newRow("tab and other control") << QString::fromUtf16(u"\ta\u0001b\u001F") << same;
+    QTest::newRow("beyond the BMP") << QString::fromUtf16(u"x\U0001F600y") << same;
+    QTest::newRow("leading byte-order mark") << QString::fromUtf16(u"\uFEFFab") << same;
+    // Qt's document has one kind of paragraph end: a lone CR or LF becomes a line break.
+    QTest::newRow("lone LF") << "a\nb\n"
+                             << "a\r\nb\r\n";
+    QTest::newRow("lone CR") << "a\rb"
+                             << "a\r\nb";
+    QTest::newRow("LF CR") << "a\n\rb"
+                           << "a\r\n\r\nb";
+    QTest::newRow("line separator") << QString::fromUtf16(u"a\u2028b") << "a\r\nb";
+  }
+  void multiLineBoxKeepsItsText() {
+    QFETCH(QString, set);
+    QFETCH(QString, read);
+    TextBox box;
+    setBoxText(box, set.toStdU16String());
+    QCOMPARE(QString::fromStdU16String(boxText(box)), read.isNull() ? set : read);
+  }
+
+  void typedLineBreaksReadAsCrLf() {
+    TextBox box;
+    box.show();
+    box.setFocus();
+    QTest::keyClicks(&box, "one");
+    QTest::keyClick(&box, Qt::Key_Return);
+    QTest::keyClicks(&box, "two");
+    QTest::keyClick(&box, Qt::Key_Return, Qt::ShiftModifier);  // a line separator inside Qt
+    QTest::keyClicks(&box, "three");
+    QTest::keyClick(&box, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(boxText(box), u"one\r\ntwo\r\nthree\r\n");
+    QCOMPARE(box.toPlainText().size(), 14);  // each break one character inside Qt
+  }
+
+  void keyBoxKeepsEveryCharacter_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("spaces around") << "  Heron#2  ";
+    QTest::newRow("no-break space and accents") << QString::fromUtf16(u"\u00A0caf\u00E9\u20AC");
+    QTest::newRow("tab") << "a\tb";
+    // A QLineEdit stops at 32,767 characters unless told otherwise.
+    QTest::newRow("longer than 32767") << QString(40000, QLatin1Char('k'));
+  }
+  void keyBoxKeepsEveryCharacter() {
+    QFETCH(QString, key);
+    KeyBox box;
+    setBoxText(box, key.toStdU16String());
+    QCOMPARE(QString::fromStdU16String(boxText(box)), key);
+  }
+
+  void keyBoxTakesTypedTextBeyondQtsDefaultLimit() {
+    KeyBox box;
+    box.show();
+    box.setFocus();
+    box.setText(QString(32767, QLatin1Char('k')));
+    box.end(false);
+    QTest::keyClicks(&box, "xyz");
+    QCOMPARE(box.text().size(), 32770);
+  }
+};
+
+}  // namespace
+}  // namespace brelix::ui
+
+BRELIX_WINDOW_TEST_MAIN(brelix::ui::ToolkitTest)
+#include "toolkit_test.moc"

@@ -1,0 +1,124 @@
+#pragma once
+
+// What the window tests share: a settings folder of their own, the window's controls by name,
+// the state of every box at once, and message boxes answered as they open.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "form1.h"
+#include "toolkit.h"
+
+namespace brelix::ui::testing {
+
+// A shown and active window with the given initial keys.
+inline std::unique_ptr<Form1> showWindow(const InitialKeys& keys = InitialKeys{}) {
+  auto window = std::make_unique<Form1>(keys);
+  window->show();
+  if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
+  return window;
+}
+
+template <typename Control>
+Control& control(QWidget& window, const char* name) {
+  auto* found = window.findChild<Control*>(QLatin1String(name));
+  if (found == nullptr) qFatal("the window has no control %s of the expected kind", name);
+  return *found;
+}
+
+inline QPlainTextEdit& textBox(QWidget& window, const char* name) {
+  return control<QPlainTextEdit>(window, name);
+}
+inline QLineEdit& keyBox(QWidget& window, const char* name) {
+  return control<QLineEdit>(window, name);
+}
+inline QPushButton& button(QWidget& window, const char* name) {
+  return control<QPushButton>(window, name);
+}
+inline QCheckBox& checkBox(QWidget& window, const char* name) {
+  return control<QCheckBox>(window, name);
+}
+
+inline std::u16string text(QWidget& window, const char* name) {
+  if (auto* box = window.findChild<QPlainTextEdit*>(QLatin1String(name))) return boxText(*box);
+  return boxText(keyBox(window, name));
+}
+
+inline QString focusName() {
+  QWidget* focus = QApplication::focusWidget();
+  return focus != nullptr ? focus->objectName() : QStringLiteral("(none)");
+}
+
+// Everything the user can see change: the five boxes and the three check boxes.
+struct WindowState {
+  std::u16string SrcMsg, Cypher, InMsg, Grok, Kod;
+  bool web, gkKey, ppKey;
+  bool operator==(const WindowState&) const = default;
+};
+
+inline WindowState windowState(QWidget& window) {
+  return {text(window, "SrcMsg"),
+          text(window, "Cypher"),
+          text(window, "InMsg"),
+          text(window, "Grok"),
+          text(window, "Kod"),
+          checkBox(window, "Web").isChecked(),
+          checkBox(window, "GK_key").isChecked(),
+          checkBox(window, "PP_key").isChecked()};
+}
+
+// Records every message box that opens while it lives, and presses its OK button.
+class MessageBoxAnswerer {
+ public:
+  struct Seen {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon;
+    QList<QAbstractButton*>::size_type buttons;
+    bool okButton;
+    bool busyPointer;  // the busy pointer was up while the box showed
+  };
+
+  MessageBoxAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+    timer_.start(5);
+  }
+
+  std::vector<Seen> seen;
+
+ private:
+  void answer() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    const QCursor* pointer = QGuiApplication::overrideCursor();
+    seen.push_back({box->text(), box->windowTitle(), box->icon(), box->buttons().size(),
+                    box->button(QMessageBox::Ok) != nullptr,
+                    pointer != nullptr && pointer->shape() == Qt::WaitCursor});
+    box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click() : box->reject();
+  }
+
+  QTimer timer_;
+};
+
+}  // namespace brelix::ui::testing
+
+// The main of a window test: a settings folder that no other program reads, then Qt Test.
+#define BRELIX_WINDOW_TEST_MAIN(TestClass)                        \
+  int main(int argc, char* argv[]) {                              \
+    QTemporaryDir config;                                         \
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path())); \
+    QApplication app(argc, argv);                                 \
+    TestClass test;                                               \
+    return QTest::qExec(&test, argc, argv);                       \
+  }
