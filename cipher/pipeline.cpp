@@ -1,6 +1,9 @@
 #include "pipeline.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
 
 #include "run.h"
 #include "text.h"
@@ -38,23 +41,78 @@ void trimTrailingBlankLines(std::u16string& text) {
   while (endsWithBlankLine(text)) text.resize(text.size() - 2);
 }
 
-// Folds and enciphers every printable character of the layout where it stands. Folding maps
-// "~" and everything above it to the grave accent, so every printable character is one of GAS.
-void encipherLayout(const KeySchedule& schedule, std::u16string& layout) {
-  KeyStream stream(schedule);
-  for (char16_t& c : layout) {
-    if (!isPrintable(c)) continue;
-    const char16_t folded = c >= kTilde ? kGrave : c;
-    c = schedule.encipher(folded, stream.next());
+// What a layout character becomes under each key step, looked up in one table: a row of
+// kTableRow entries per code 0..127 (codes above 127 share row 127), one entry per key step.
+// Control characters stay in every entry. One lookup per character, and no branch that line
+// breaks would make the processor mispredict, is what keeps the long texts fast.
+constexpr std::size_t kTableRow = 128;
+using LayoutTable = std::array<std::uint8_t, 128 * kTableRow>;
+
+std::size_t tableRow(char16_t c) {
+  return c < 127 ? c : 127;
+}
+
+// `entry(c, k)` gives what printable code c (32..127, 127 standing for every code above it)
+// becomes under step k; it must be below 128.
+template <typename Entry>
+void fillLayoutTable(LayoutTable& table, Entry entry) {
+  for (std::size_t c = 0; c < 128; ++c) {
+    std::uint8_t* row = table.data() + c * kTableRow;
+    for (int k = 0; k < kNumA; ++k) {
+      row[k] = static_cast<std::uint8_t>(
+          isPrintable(static_cast<char16_t>(c)) ? entry(static_cast<char16_t>(c), k) : c);
+    }
   }
 }
 
-// The number of printable characters that survive Web Fix. The other decryption steps before
-// deciphering touch only CR LF pairs, so this is N of the layout.
-std::size_t countAfterWebFix(std::u16string_view text, bool webFix) {
-  if (!webFix) return CountChars(text);
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char16_t c) { return c > kSpace; }));
+// Replaces every character of the layout by its table entry under the current key step; only
+// printable characters advance the step. N is the number of printable characters.
+void transformLayout(const LayoutTable& table, const KeySchedule& schedule, std::size_t N,
+                     std::u16string& layout) {
+  const std::vector<std::uint8_t> steps = keySteps(schedule, N);
+  const std::size_t period = steps.size();
+  if (period == 0) return;
+  char16_t* text = layout.data();
+  const std::size_t size = layout.size();
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < size) {
+    // j grows by at most one per character, so within the next period - j characters it
+    // reaches the end of the steps only at the last one: no check inside the loop.
+    const std::size_t end = i + std::min(size - i, period - j);
+    for (; i < end; ++i) {
+      const char16_t c = text[i];
+      text[i] = table[tableRow(c) * kTableRow + steps[j]];
+      j += isPrintable(c) ? 1 : 0;
+    }
+    if (j == period) j = 0;
+  }
+}
+
+// Edits, folds and enciphers every printable character of the layout where it stands: a grave
+// accent becomes the apostrophe (a no-op on an edited message), then "~" and everything above
+// it fold to the grave accent, so every printable character is one of GAS.
+void encipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& layout) {
+  LayoutTable table;
+  fillLayoutTable(table, [&schedule](char16_t c, int k) {
+    const char16_t folded = c == kGrave ? kApostrophe : c >= kTilde ? kGrave : c;
+    return schedule.encipher(folded, k);
+  });
+  transformLayout(table, schedule, N, layout);
+}
+
+struct PrintableCount {
+  std::size_t printable = 0;  // 32 and up
+  std::size_t spaces = 0;
+};
+
+PrintableCount countPrintable(std::u16string_view text) {
+  PrintableCount count;
+  for (char16_t c : text) {
+    count.printable += isPrintable(c) ? 1 : 0;
+    count.spaces += c == kSpace ? 1 : 0;
+  }
+  return count;
 }
 
 void decipherEightCharacterRun(const KeySchedule& schedule, std::u16string& layout) {
@@ -80,12 +138,13 @@ void decipherEightCharacterRun(const KeySchedule& schedule, std::u16string& layo
 
 void decipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& layout) {
   if (N == kEightCharacterRun) return decipherEightCharacterRun(schedule, layout);
-  KeyStream stream(schedule);
-  for (char16_t& c : layout) {
-    if (!isPrintable(c)) continue;
-    const char16_t d = schedule.decipher(c, stream.next());
-    c = d == kGrave ? kTilde : d;
-  }
+  LayoutTable table;
+  // Code 127 is no cipher character, like every code above it.
+  fillLayoutTable(table, [&schedule](char16_t x, int k) {
+    const char16_t d = schedule.decipher(x, k);
+    return d == kGrave ? kTilde : d;
+  });
+  transformLayout(table, schedule, N, layout);
 }
 
 }  // namespace
@@ -99,33 +158,39 @@ Status EncryptInPlace(const CipherState& state, std::u16string& text, std::u16st
                       std::u16string_view dayKey) {
   // Editing, folding and trimming change no printable character into a control character or
   // back, so N of the layout is the count of the message as it stands.
-  Result<KeySchedule> schedule = BuildKeySchedule(state, CountChars(text), groupKey, dayKey);
+  const std::size_t N = CountChars(text);
+  Result<KeySchedule> schedule = BuildKeySchedule(state, N, groupKey, dayKey);
   if (!schedule.ok()) return schedule.error();
-  EditMessage(text);
+  // The grave accents of the edit are replaced while enciphering.
+  dropLeadingLineBreaks(text);
   trimTrailingBlankLines(text);
-  encipherLayout(schedule.value(), text);
+  encipherLayout(schedule.value(), N, text);
   return {};
 }
 
 Result<EncryptedMessage> EncryptMessage(const CipherState& state, std::u16string_view message,
                                         std::u16string_view groupKey, std::u16string_view dayKey) {
-  Result<KeySchedule> schedule = BuildKeySchedule(state, CountChars(message), groupKey, dayKey);
+  const std::size_t N = CountChars(message);
+  Result<KeySchedule> schedule = BuildKeySchedule(state, N, groupKey, dayKey);
   if (!schedule.ok()) return schedule.error();
   EncryptedMessage result;
   result.editedMessage = std::u16string(message);
   EditMessage(result.editedMessage);
   result.cipherText = result.editedMessage;
   trimTrailingBlankLines(result.cipherText);
-  encipherLayout(schedule.value(), result.cipherText);
+  encipherLayout(schedule.value(), N, result.cipherText);
   return result;
 }
 
 Status DecryptInPlace(const CipherState& state, std::u16string& text, bool webFix,
                       std::u16string_view groupKey, std::u16string_view dayKey) {
-  const std::size_t N = countAfterWebFix(text, webFix);
+  // The other decryption steps before deciphering touch only CR LF pairs, so N is the number of
+  // printable characters that survive Web Fix.
+  const PrintableCount count = countPrintable(text);
+  const std::size_t N = webFix ? count.printable - count.spaces : count.printable;
   Result<KeySchedule> schedule = BuildKeySchedule(state, N, groupKey, dayKey);
   if (!schedule.ok()) return schedule.error();
-  if (webFix) text.erase(std::remove(text.begin(), text.end(), kSpace), text.end());
+  if (webFix && count.spaces != 0) std::erase(text, kSpace);
   dropLeadingLineBreaks(text);
   if (!endsWithLineBreak(text)) text.append({kCR, kLF});
   trimTrailingBlankLines(text);

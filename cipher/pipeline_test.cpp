@@ -312,6 +312,37 @@ TEST_F(PipelineTest, RoundTripDiffersExactlyAsDocumented) {
   EXPECT_GT(eightCharacterRuns, 50) << "the generator should reach the eight-character rule";
 }
 
+TEST_F(PipelineTest, LongTextsAgreeWithTheStepwiseForms) {
+  // Long texts take the pipelines' table-driven loops: key steps looked up past the key
+  // stream's period, long runs of plain characters, every other kind of character between them.
+  std::mt19937 rng(7);
+  std::u16string mixed;
+  while (CountChars(mixed) < 3 * kKeyStreamPeriod + 5) mixed += randomMessage(rng);
+  std::u16string oneLine;
+  for (std::size_t i = 0; oneLine.size() < 2 * kKeyStreamPeriod + 77; ++i) {
+    oneLine.push_back(static_cast<char16_t>(32 + i * 7 % 95));
+  }
+  std::u16string lines;
+  for (int n = 0; n < 400; ++n) lines += oneLine.substr(n % 50, 30 + n % 41) + u"\r\n";
+  for (const std::u16string& message : {mixed, oneLine, lines, u"\r\n" + lines + u"\r\n\r\n"}) {
+    std::u16string text = message;
+    ASSERT_TRUE(EncryptInPlace(state_, text, kGroupKey, kDayKey).ok());
+    ASSERT_EQ(text, stepwiseEncrypt(message));
+    EXPECT_EQ(encrypt(message).cipherText, text);
+    std::u16string spaced = text;
+    for (std::size_t at : {spaced.size() / 2, std::size_t{9000}, std::size_t{0}}) {
+      spaced.insert(at, u"  ");
+    }
+    for (const std::u16string& cipher : {text, mixed, spaced}) {
+      for (bool webFix : {true, false}) {
+        std::u16string deciphered = cipher;
+        ASSERT_TRUE(DecryptInPlace(state_, deciphered, webFix, kGroupKey, kDayKey).ok());
+        ASSERT_EQ(deciphered, stepwiseDecrypt(cipher, webFix)) << "web fix " << webFix;
+      }
+    }
+  }
+}
+
 TEST_F(PipelineTest, DecryptAgreesWithTheStepwiseFormOnArbitraryText) {
   std::mt19937 rng(99);
   std::uniform_int_distribution<int> code(0, 0xFFFF);

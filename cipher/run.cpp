@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "text.h"
@@ -36,6 +37,13 @@ Result<KeySchedule> BuildKeySchedule(const CipherState& state, std::size_t N,
 
 KeyStream::KeyStream(const KeySchedule& schedule)
     : gMod94_(schedule.G % kNumA), k_(schedule.D), giMod89_((schedule.G + 1) % 89) {}
+
+std::vector<std::uint8_t> keySteps(const KeySchedule& schedule, std::size_t count) {
+  KeyStream stream(schedule);
+  std::vector<std::uint8_t> steps(std::min(count, kKeyStreamPeriod));
+  for (std::uint8_t& k : steps) k = static_cast<std::uint8_t>(stream.next());
+  return steps;
+}
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "alphabet.h"
 #include "result.h"
@@ -68,6 +69,17 @@ class KeyStream {
   std::int64_t k_;
   std::int64_t giMod89_;  // (G + i + 1) mod 89 for the next step
 };
+
+// The key stream repeats: k(i + kKeyStreamPeriod) == k(i) for every i >= 1. Its increments
+// G + ((G + i) mod 89) repeat every 89 steps, so every 89 steps add the same amount, and 94 such
+// rounds add a multiple of 94.
+inline constexpr std::size_t kKeyStreamPeriod = 89 * kNumA;
+
+// The first min(count, kKeyStreamPeriod) steps k(1), k(2), ... of the schedule's key stream, as
+// KeyStream gives them; step i of a longer run is element (i - 1) mod kKeyStreamPeriod. Lets a
+// long run look its steps up instead of walking the recurrence, whose every step waits for the
+// one before.
+std::vector<std::uint8_t> keySteps(const KeySchedule& schedule, std::size_t count);
 
 // Enciphers a run of codes 32..125 into N cipher characters of codes 33..126.
 // Fails with kCharacterOutsideAlphabet on any other character, and when a key is refused.

@@ -4,6 +4,8 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "text.h"
 
@@ -66,6 +68,25 @@ TEST(KeyStreamTest, FollowsTheRecurrenceFromTheDaySum) {
   for (std::int64_t i = 1; i <= 200; ++i) {
     k = (s.G + k + ((s.G + i) % 89)) % 94;
     ASSERT_EQ(big.next(), k) << "i = " << i;
+  }
+}
+
+TEST(KeyStreamTest, RepeatsAfterItsPeriod) {
+  // The pipelines look long runs' steps up in keySteps instead of walking the recurrence.
+  for (const auto& [G, D] : {std::pair<std::int64_t, std::int64_t>{0, 0},
+                             {1000, 50},
+                             {787, 4093},
+                             {2147483647, 2147483647}}) {
+    KeySchedule s;
+    s.G = G;
+    s.D = D;
+    const std::vector<std::uint8_t> steps = keySteps(s, 3 * kKeyStreamPeriod);
+    ASSERT_EQ(steps.size(), kKeyStreamPeriod);
+    KeyStream stream(s);
+    for (std::size_t i = 0; i < 3 * kKeyStreamPeriod; ++i) {
+      ASSERT_EQ(stream.next(), steps[i % kKeyStreamPeriod]) << "G = " << G << ", step " << i + 1;
+    }
+    EXPECT_EQ(keySteps(s, 5), std::vector<std::uint8_t>(steps.begin(), steps.begin() + 5));
   }
 }
 
