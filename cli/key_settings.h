@@ -1,0 +1,35 @@
+#pragma once
+
+// The only settings of Brelix: the initial group key and the initial key of the day, in the
+// user's settings file (QSettings, organisation "Brelix", application "brelix"; on Linux
+// ~/.config/Brelix/brelix.conf, or under $XDG_CONFIG_HOME). They are read, never written.
+//
+// A value that holds ";" or "," must be written in double quotes: unquoted, INI files take ";"
+// as the start of a comment and "," as a list separator.
+
+#include <string>
+#include <string_view>
+
+#include "alphabet.h"
+
+namespace brelix {
+
+inline constexpr std::string_view kGroupKeySetting = "InitialGroupKey";
+inline constexpr std::string_view kDayKeySetting = "InitialKeyOfTheDay";
+
+// The shipped defaults, for a settings file that does not hold the key.
+inline constexpr std::u16string_view kDefaultGroupKey = u"Heron#2";
+inline constexpr std::u16string_view kDefaultDayKey = u"Fri; 08/6";
+
+struct InitialKey {
+  bool ok = false;
+  std::u16string text;  // when ok: the setting's text, or the shipped default when it is absent
+  std::string where;    // UTF-8: the settings file and the key's name, for messages
+  std::string error;    // UTF-8, when !ok: why the setting gives no text
+};
+
+// Reads the initial key of `role`. Fails when the settings file exists but cannot be read or
+// parsed, or when the value is not a single text (an unquoted list, for example).
+InitialKey readInitialKey(KeyRole role);
+
+}  // namespace brelix

@@ -1,0 +1,86 @@
+#pragma once
+
+// UTF-8 input and output of brelix-cli.
+//
+// The engine works on 16-bit texts whose line break is CR LF. Files, pipes and terminals hold
+// UTF-8 whose line break is LF or CR LF. Reading turns bytes into a text, writing turns a text
+// into bytes. Each Unicode scalar value becomes one 16-bit value, or a surrogate pair above
+// U+FFFF, and back.
+//
+// Reading refuses what is not UTF-8: a stray continuation byte, a sequence cut short, an
+// overlong form, an encoded surrogate (U+D800..U+DFFF) or a value above U+10FFFF. A byte-order
+// mark is an ordinary character (U+FEFF). A NUL byte is the control character 0.
+//
+// Example: with LineBreaks::kDesktop the bytes "a\nb\r\n" read as u"a\r\nb\r\n", and the text
+// u"a\r\nb\r" writes as "a\nb\r".
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace brelix {
+
+enum class LineBreaks {
+  // As a desktop text box treats them. Reading: LF and CR LF each become CR LF, a lone CR stays.
+  // Writing: CR LF becomes LF, a lone CR or LF stays.
+  kDesktop,
+  // No translation either way: the bytes decode to 16-bit values and back, nothing else changes.
+  kExact,
+};
+
+// Decodes UTF-8 that arrives in pieces, appending the text to `out`. The result does not depend
+// on where the input is cut: a multi-byte sequence or a CR LF may straddle two pieces.
+class Utf8Reader {
+ public:
+  // `out` must outlive the reader; what it holds already is kept.
+  Utf8Reader(LineBreaks lineBreaks, std::u16string& out) : lineBreaks_(lineBreaks), out_(out) {}
+
+  // Decodes the next piece. Returns false at the first invalid sequence: errorOffset() then
+  // says where it starts, `out` holds an unspecified prefix of the text, and every later call
+  // returns false.
+  bool feed(std::string_view piece);
+
+  // Ends the input. Returns false when it ends inside a sequence (or an earlier call failed).
+  bool finish();
+
+  // REQUIRES: feed() or finish() returned false.
+  // The offset, counted from the first byte of the first piece, of the first byte of the
+  // invalid sequence.
+  std::uint64_t errorOffset() const { return errorOffset_; }
+
+ private:
+  bool fail(std::uint64_t offset);
+
+  LineBreaks lineBreaks_;
+  std::u16string& out_;
+  bool failed_ = false;
+  bool afterCr_ = false;        // the last character decoded was a CR
+  int pending_ = 0;             // continuation bytes still missing from the current sequence
+  char32_t codePoint_ = 0;      // the current sequence's bits so far
+  unsigned char nextLow_ = 0;   // range of the next continuation byte: narrower than 80..BF
+  unsigned char nextHigh_ = 0;  // after E0, ED, F0 and F4
+  std::uint64_t consumed_ = 0;  // bytes before the current piece
+  std::uint64_t sequenceStart_ = 0;
+  std::uint64_t errorOffset_ = 0;
+};
+
+// Decodes a whole input at once into `out` (replacing its contents).
+// Returns true on success; otherwise false with *errorOffset set as Utf8Reader::errorOffset().
+bool decodeUtf8(std::string_view bytes, LineBreaks lineBreaks, std::u16string& out,
+                std::uint64_t* errorOffset);
+
+// The size of the blocks that encodeUtf8 hands to its sink (the last one may be shorter).
+inline constexpr std::size_t kWriteBlockSize = std::size_t{1} << 18;
+
+// Encodes `text` as UTF-8 and hands the bytes to `sink` in blocks of at most kWriteBlockSize
+// bytes, in order. A lone surrogate, which has no UTF-8 form, is written as U+FFFD.
+// Returns false as soon as the sink returns false; true when every block was accepted.
+bool encodeUtf8(std::u16string_view text, LineBreaks lineBreaks,
+                const std::function<bool(std::string_view)>& sink);
+
+// The same, collecting the bytes.
+std::string encodeUtf8(std::u16string_view text, LineBreaks lineBreaks);
+
+}  // namespace brelix
