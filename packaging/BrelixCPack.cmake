@@ -30,10 +30,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRELIX_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its platform and font back ends at run time, out of sight of shlibdeps: the X11
-# plugin ships with libqt6gui6 (found by shlibdeps); Wayland's plugin and the fonts that stand
-# in for the window's named faces are recommended.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-liberation")
+# Qt loads its platform, image and icon back ends at run time, out of sight of shlibdeps: the
+# X11 plugin ships with libqt6gui6 (found by shlibdeps). Without the others the window still
+# works, so they are recommended: Wayland's plugin, the SVG plugins for the scalable icon (the
+# PNG icons need none), and the fonts that stand in for the window's named faces.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, libqt6svg6, fonts-liberation")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)
