@@ -11,6 +11,8 @@ InitialKey readInitialKey(KeyRole role) {
   const QString qName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 
   QSettings settings(QStringLiteral("Brelix"), QStringLiteral("brelix"));
+  // The user's own file only: no organisation-wide or system-wide file stands in for it.
+  settings.setFallbacksEnabled(false);
   InitialKey key;
   key.where = settings.fileName().toStdString() + " [" + std::string(name) + "]";
   if (settings.status() != QSettings::NoError) {

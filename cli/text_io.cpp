@@ -40,9 +40,14 @@ inline unsigned widenAsciiBlock(const unsigned char* in, char16_t* out, bool sto
 inline unsigned narrowAsciiBlock(const char16_t* in, char* out, bool stopAtCr) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
-  // Saturation turns every value above 0xFF into 0xFF, so the sign bit flags all of 0x80 and up.
+  // The test must look at the 16-bit values: packing saturates them as signed numbers, which
+  // would turn 0x8000 and up into 0.
+  const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ascii = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, nonAscii), zero),
+                                        _mm_cmpeq_epi16(_mm_and_si128(high, nonAscii), zero));
   const __m128i bytes = _mm_packus_epi16(low, high);
-  unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+  unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & 0xFFFF;
   if (stopAtCr) {
     stops |= static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kCr)))));
