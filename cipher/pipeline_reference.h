@@ -5,6 +5,8 @@
 // slip in the one-pass forms of pipeline.cpp shows as a difference. Also what a message looks
 // like after a round trip. Not used by the program.
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,6 +76,18 @@ inline std::u16string stepwiseDecrypt(const CipherState& state, std::u16string t
     }
   }
   return result;
+}
+
+// The first place where a cipher text breaks its format against the layout it was made from:
+// another length, another control character, or a space or a code above 126 at a printable place.
+inline std::optional<std::size_t> firstFormatBreak(std::u16string_view cipher,
+                                                   std::u16string_view layout) {
+  if (cipher.size() != layout.size()) return std::min(cipher.size(), layout.size());
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    const bool printable = isPrintable(layout[i]);
+    if (printable ? (cipher[i] <= u' ' || cipher[i] > u'~') : cipher[i] != layout[i]) return i;
+  }
+  return std::nullopt;
 }
 
 // What a message looks like after a round trip, from its edited form: characters from code 127

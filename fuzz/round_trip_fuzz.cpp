@@ -44,15 +44,7 @@ void checkRoundTrip(const std::uint8_t* data, std::size_t size) {
 
   // The cipher text has the layout's length and control characters; every other place holds a
   // cipher character, never a space or a code above 126.
-  const std::u16string layout = encryptionLayout(message);
-  BRELIX_FUZZ_CHECK(e.cipherText.size() == layout.size());
-  for (std::size_t i = 0; i < layout.size(); ++i) {
-    if (isPrintable(layout[i])) {
-      BRELIX_FUZZ_CHECK(e.cipherText[i] > u' ' && e.cipherText[i] <= u'~');
-    } else {
-      BRELIX_FUZZ_CHECK(e.cipherText[i] == layout[i]);
-    }
-  }
+  BRELIX_FUZZ_CHECK(!firstFormatBreak(e.cipherText, encryptionLayout(message)));
   BRELIX_FUZZ_CHECK(e.cipherText == stepwiseEncrypt(keys.state, message, keys.group, keys.day));
 
   std::u16string inPlace = message;

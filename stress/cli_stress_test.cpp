@@ -1,0 +1,124 @@
+// brelix-cli on large inputs: a 64 MB message both ways, through files and through pipes, and
+// every Unicode scalar value. The program must give the very bytes that the engine gives in
+// process, and the round trip must differ from the message exactly as documented.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "alphabet.h"
+#include "pipeline.h"
+#include "pipeline_reference.h"
+#include "stress_support.h"
+#include "text_io.h"
+
+namespace brelix {
+namespace {
+
+constexpr char kGroupKey[] = "Stress#1";
+constexpr char kDayKey[] = "Mon; 12/1 \xC3\xA9";  // ends in e with acute accent, as UTF-8
+
+std::string readBytes(const std::filesystem::path& path) {
+  std::string bytes(std::filesystem::file_size(path), '\0');
+  std::ifstream file(path, std::ios::binary);
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class CliStressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("brelix-cli-stress-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    // Keys from the environment, so that no settings file of the user's is read.
+    ::setenv("BRELIX_GROK", kGroupKey, 1);
+    ::setenv("BRELIX_KOD", kDayKey, 1);
+    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    std::u16string group = u"Stress#1", day = u"Mon; 12/1 \u00E9";
+    state_ = MakeCipherState(group, day).value();
+    group_ = group;
+    day_ = day;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path file(const char* name) const { return dir_ / name; }
+
+  // Runs brelix-cli with the arguments (a shell command line: paths here hold no quotes) and
+  // returns its exit status.
+  static int cli(const std::string& arguments) {
+    std::string command = quoted(BRELIX_CLI);
+    command.append(" ").append(arguments);
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Built by appending: GCC 12 warns wrongly (-Wrestrict) about short literals joined with +.
+  static std::string quoted(const std::filesystem::path& path) {
+    std::string s(1, '\'');
+    s.append(path.string()).push_back('\'');
+    return s;
+  }
+
+  std::filesystem::path dir_;
+  CipherState state_;
+  std::u16string group_, day_;
+};
+
+TEST_F(CliStressTest, MessageOf64MBBothWays) {
+  const std::u16string message = stress::ordinaryText(std::size_t{64} << 20, u"\n", 64);
+  writeBytes(file("message"), encodeUtf8(message, LineBreaks::kExact));
+
+  // In process: the text as the program reads it, enciphered and deciphered by the engine.
+  std::u16string text;
+  ASSERT_TRUE(decodeUtf8(readBytes(file("message")), LineBreaks::kDesktop, text, nullptr));
+  std::u16string edited = text;
+  EditMessage(edited);
+  ASSERT_TRUE(EncryptInPlace(state_, text, group_, day_).ok());
+  ASSERT_EQ(firstFormatBreak(text, encryptionLayout(edited)), std::nullopt);
+  const std::string expectedCipher = encodeUtf8(text, LineBreaks::kDesktop);
+  const std::string expectedBack = encodeUtf8(expectedRoundTrip(edited), LineBreaks::kDesktop);
+  text.clear();
+  text.shrink_to_fit();
+
+  // Files one way, pipes the other.
+  ASSERT_EQ(cli("encrypt " + quoted(file("message")) + " -o " + quoted(file("cipher"))), 0);
+  EXPECT_TRUE(stress::sameText(readBytes(file("cipher")), expectedCipher));
+  ASSERT_EQ(cli("decrypt < " + quoted(file("cipher")) + " > " + quoted(file("back"))), 0);
+  EXPECT_TRUE(stress::sameText(readBytes(file("back")), expectedBack));
+}
+
+TEST_F(CliStressTest, EveryUnicodeScalarValueExactly) {
+  std::u16string message;
+  for (char32_t v = 0; v <= 0x10FFFF; ++v) {
+    if (v >= 0xD800 && v <= 0xDFFF) continue;  // surrogates have no UTF-8 form
+    if (v < 0x10000) {
+      message.push_back(static_cast<char16_t>(v));
+    } else {
+      message.push_back(static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10)));
+      message.push_back(static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF)));
+    }
+  }
+  writeBytes(file("message"), encodeUtf8(message, LineBreaks::kExact));
+  const EncryptedMessage e = EncryptMessage(state_, message, group_, day_).value();
+
+  ASSERT_EQ(cli("encrypt --exact " + quoted(file("message")) + " -o " + quoted(file("cipher"))), 0);
+  EXPECT_TRUE(
+      stress::sameText(readBytes(file("cipher")), encodeUtf8(e.cipherText, LineBreaks::kExact)));
+  ASSERT_EQ(cli("decrypt --exact " + quoted(file("cipher")) + " -o " + quoted(file("back"))), 0);
+  // Everything from code 127 up comes back as "~", a character above U+FFFF as two.
+  EXPECT_TRUE(stress::sameText(readBytes(file("back")),
+                               encodeUtf8(expectedRoundTrip(e.editedMessage), LineBreaks::kExact)));
+}
+
+}  // namespace
+}  // namespace brelix
