@@ -1,6 +1,7 @@
 // brelix: the Brelix window.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 
 #include "brelix_version.h"
@@ -16,6 +17,14 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("brelix"));
   QCoreApplication::setApplicationVersion(QStringLiteral(BRELIX_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("brelix"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Turns short text messages into printable cipher text and back."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.process(app);
+
   // The resource holds the icon only when the build found it; the theme's comes first anyway.
   QApplication::setWindowIcon(
       QIcon::fromTheme(QStringLiteral("brelix"), QIcon(QStringLiteral(":/icons/brelix.svg"))));
