@@ -128,6 +128,9 @@ void clipboardSetText(std::u16string_view text, int format) {
   auto* data = new QMimeData;
   if (const QMimeData* current = clipboard->mimeData()) {
     for (const QString& type : current->formats()) data->setData(type, current->data(type));
+    // As bytes the plain text would pass through UTF-8, which has no form for a lone surrogate
+    // half: carried as text, the clipboard keeps the very characters of the box.
+    if (current->hasText()) data->setText(current->text());
   }
   switch (format) {
     case kPlainTextFormat:

@@ -81,6 +81,19 @@ class ToolkitTest : public QObject {
     QTest::keyClicks(&box, "xyz");
     QCOMPARE(box.text().size(), 32770);
   }
+
+  // Adding the rich text must leave the plain text as it was set, even where UTF-8 cannot
+  // carry it: a Paste in this window gives back what Copy put there.
+  void clipboardKeepsThePlainTextBesideTheRichText() {
+    const char16_t broken[] = {0xDC00, u'a', 0xD800, u'\r', u'\n', u'~', 0xDBFF};
+    const std::u16string text(broken, std::size(broken));
+    clipboardClear();
+    clipboardSetText(text, kPlainTextFormat);
+    clipboardSetText(text, kRichTextFormat);
+    QVERIFY(clipboardHasFormat(kPlainTextFormat));
+    QVERIFY(clipboardHasFormat(kRichTextFormat));
+    QCOMPARE(QString::fromStdU16String(clipboardText()), QString::fromStdU16String(text));
+  }
 };
 
 }  // namespace
