@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # One entry point for setting up, building, running and testing Brelix on Debian 12.
 #
-#   scripts/setup.sh run    install what is missing, build, start the program
-#   scripts/setup.sh test   install what is missing, build, run every test
+#   scripts/setup.sh run       install what is missing, build, start the program
+#   scripts/setup.sh test      install what is missing, build, run every test
+#   scripts/setup.sh sanitize  the same in build-asan, with AddressSanitizer and
+#                              UndefinedBehaviorSanitizer: any finding fails a test
+#   scripts/setup.sh fuzz      build the libFuzzer targets with clang in build-fuzz and run each
+#                              from its seed corpus for FUZZ_SECONDS (default 60); any finding
+#                              fails, and its input is kept in build-fuzz/findings/
 #
-# BUILD_DIR (default: build) chooses the build folder.
+# BUILD_DIR (default: build) chooses the build folder of run and test.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -40,6 +45,47 @@ run_tests() {
   ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 }
 
+# A finding stops the program at once, with a stack; LeakSanitizer runs at every exit.
+sanitizer_environment() {
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
+}
+
+sanitize() {
+  local dir="$root/build-asan"
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELIX_SANITIZE=ON -DBRELIX_WERROR=OFF
+  cmake --build "$dir" -j "$jobs"
+  sanitizer_environment
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+fuzz() {
+  local dir="$root/build-fuzz" seconds="${FUZZ_SECONDS:-60}" failed=()
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DBRELIX_FUZZ=ON
+  cmake --build "$dir" -j "$jobs" --target brelix_fuzzers
+  sanitizer_environment
+  for seeds in "$root"/fuzz/corpus/*/; do
+    local name findings work
+    name="$(basename "$seeds")"
+    findings="$dir/findings/$name"
+    # New inputs go to a scratch folder: the committed seeds stay as they are.
+    work="$dir/corpus/$name"
+    mkdir -p "$findings" "$work"
+    echo "== $name: ${seconds}s"
+    if ! "$dir/fuzz/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$seeds"; then
+      echo "== $name: finding kept in $findings/ (replay: $dir/fuzz/$name <file>)" >&2
+      failed+=("$name")
+    fi
+  done
+  if [ "${#failed[@]}" -gt 0 ]; then
+    echo "fuzz: findings in ${failed[*]}" >&2
+    return 1
+  fi
+}
+
 main_program() {
   if [ -x "$build_dir/app/brelix" ]; then echo "$build_dir/app/brelix"; else echo "$build_dir/cli/brelix-cli"; fi
 }
@@ -56,10 +102,18 @@ case "${1:-}" in
     build
     run_tests
     ;;
+  sanitize)
+    install_packages
+    sanitize
+    ;;
+  fuzz)
+    install_packages
+    fuzz
+    ;;
   install-packages) install_packages ;;
   build) shift; install_packages; build "$@" ;;
   *)
-    echo "usage: $0 run|test|install-packages|build" >&2
+    echo "usage: $0 run|test|sanitize|fuzz|install-packages|build" >&2
     exit 2
     ;;
 esac
