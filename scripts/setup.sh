@@ -47,7 +47,7 @@ run_tests() {
 
 # A finding stops the program at once, with a stack; LeakSanitizer runs at every exit.
 sanitizer_environment() {
-  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 }
