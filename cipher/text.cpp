@@ -42,7 +42,17 @@ std::u16string CharsOnly(std::u16string_view Str) {
 }
 
 std::size_t CountChars(std::u16string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), isPrintable));
+  // A 16-bit count per block of at most 65,535 characters lets the compiler count a whole
+  // vector of characters per instruction; the pipelines count every message once.
+  constexpr std::size_t kBlock = 0xFFFF;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = std::min(text.size(), i + kBlock);
+    std::uint16_t block = 0;
+    for (; i < end; ++i) block = static_cast<std::uint16_t>(block + (isPrintable(text[i]) ? 1 : 0));
+    count += block;
+  }
+  return count;
 }
 
 std::optional<std::int32_t> StrSumW(std::u16string_view Str) {
