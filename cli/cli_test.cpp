@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -396,6 +399,26 @@ TEST_F(CliTest, ErrorsSayWhatAndWhereAndWriteNothing) {
     EXPECT_EQ(toNewFile.status, 1);
     EXPECT_EQ(workFiles(), before) << c.message.toStdString();
   }
+}
+
+TEST_F(CliTest, OutputIntoAPipeIsWrittenNotReplaced) {
+  // Renaming a finished file over the target would turn /dev/null or a FIFO into a plain file.
+  const QByteArray fifo = QFile::encodeName(path(QStringLiteral("fifo")));
+  ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+  // Held open for reading and writing, the pipe neither blocks the writer nor loses its bytes.
+  const int pipe = open(fifo.constData(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipe, 0);
+  const Outcome outcome = run(
+      {QStringLiteral("encrypt"), QStringLiteral("-o"), QString::fromLocal8Bit(fifo)}, kMessage);
+  EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+  char bytes[4096];
+  const ssize_t got = read(pipe, bytes, sizeof bytes);
+  close(pipe);
+  EXPECT_EQ(QByteArray(bytes, got > 0 ? static_cast<qsizetype>(got) : 0),
+            engineCipherText(kMessage, u"Heron#2", u"Fri; 08/6"));
+  struct stat status {};
+  ASSERT_EQ(stat(fifo.constData(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(CliTest, UnwritableOutputIsAnError) {

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -167,6 +168,23 @@ void readText(QFile& file, const std::string& where, LineBreaks lineBreaks, std:
   text.clear();
   if (!file.isSequential()) reserveText(text, file.size(), lineBreaks);
   Utf8Reader reader(lineBreaks, text);
+  // A regular file is decoded where it lies in the page cache, without a copy. Were it cut short
+  // meanwhile, the process would end on SIGBUS before any output is opened.
+  if (!file.isSequential() && file.size() > 0) {
+    if (const uchar* bytes = file.map(0, file.size())) {
+      const auto size = static_cast<std::size_t>(file.size());
+#if defined(__linux__) && defined(MADV_POPULATE_READ)
+      // One call maps every page, instead of a fault per few pages.
+      madvise(const_cast<uchar*>(bytes), size, MADV_POPULATE_READ);
+#endif
+      const bool decoded =
+          reader.feed(std::string_view(reinterpret_cast<const char*>(bytes), size)) &&
+          reader.finish();
+      file.unmap(const_cast<uchar*>(bytes));
+      if (!decoded) throw invalidUtf8(where, reader.errorOffset());
+      return;
+    }
+  }
   std::string chunk(static_cast<std::size_t>(kReadChunkSize), '\0');
   for (;;) {
     const qint64 got = file.read(chunk.data(), kReadChunkSize);
@@ -232,30 +250,42 @@ void readInput(const Options& options, std::u16string& text) {
   readText(in, "standard input", options.lineBreaks, text);
 }
 
-void writeOutput(const Options& options, const std::u16string& text) {
-  if (options.outputPath.isEmpty()) {
-    const bool written = encodeUtf8(text, options.lineBreaks, [](std::string_view block) {
-      return std::fwrite(block.data(), 1, block.size(), stdout) == block.size();
-    });
-    if (!written || std::fflush(stdout) != 0) {
-      throw Failure{kExitRefused,
-                    std::string("cannot write standard output: ") + std::strerror(errno)};
-    }
-    return;
-  }
-  // QSaveFile writes beside the target and renames only on commit: an error leaves no part of
-  // the output behind, and an existing file stays as it was.
-  QSaveFile file(options.outputPath);
-  const std::string where = options.outputPath.toStdString();
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw Failure{kExitRefused, "cannot write " + where + ": " + file.errorString().toStdString()};
-  }
-  const bool written = encodeUtf8(text, options.lineBreaks, [&file](std::string_view block) {
+// Writes the text into an open file, in blocks.
+bool writeText(QFileDevice& file, LineBreaks lineBreaks, const std::u16string& text) {
+  return encodeUtf8(text, lineBreaks, [&file](std::string_view block) {
     return file.write(block.data(), static_cast<qint64>(block.size())) ==
            static_cast<qint64>(block.size());
   });
-  if (!written || !file.commit()) {
-    throw Failure{kExitRefused, "cannot write " + where + ": " + file.errorString().toStdString()};
+}
+
+Failure cannotWrite(const std::string& where, const QFileDevice& file) {
+  return {kExitRefused, "cannot write " + where + ": " + file.errorString().toStdString()};
+}
+
+void writeOutput(const Options& options, const std::u16string& text) {
+  constexpr QIODevice::OpenMode kWrite = QIODevice::WriteOnly | QIODevice::Unbuffered;
+  const std::string where =
+      options.outputPath.isEmpty() ? "standard output" : options.outputPath.toStdString();
+  const QFileInfo target(options.outputPath);
+  if (options.outputPath.isEmpty() || (target.exists() && !target.isFile())) {
+    // Standard output, or a device, pipe or socket named by -o (/dev/null, a FIFO): written
+    // into, never replaced.
+    QFile file;
+    bool opened = false;
+    if (options.outputPath.isEmpty()) {
+      opened = file.open(fileno(stdout), kWrite);
+    } else {
+      file.setFileName(options.outputPath);
+      opened = file.open(kWrite);
+    }
+    if (!opened || !writeText(file, options.lineBreaks, text)) throw cannotWrite(where, file);
+    return;
+  }
+  // A file is written beside its place and renamed over it only once complete: an error leaves
+  // no part of the output behind, and an existing file stays as it was.
+  QSaveFile file(options.outputPath);
+  if (!file.open(kWrite) || !writeText(file, options.lineBreaks, text) || !file.commit()) {
+    throw cannotWrite(where, file);
   }
 }
 
