@@ -72,6 +72,12 @@ TEST(StrSumWTest, RefusesSumsAboveTheSigned32BitLimit) {
   // Code 255 passes the limit from 4,104 characters on.
   EXPECT_TRUE(StrSumW(std::u16string(4103, u'\u00FF')).has_value());
   EXPECT_FALSE(StrSumW(std::u16string(4104, u'\u00FF')).has_value());
+  // A sum of exactly 2,147,483,647 is still a sum: 5,837 tildes, "+" at 5,838, "+" at 9,745.
+  std::u16string exact = fits + u"+" + std::u16string(9745 - 5838 - 1, u' ') + u"+";
+  ASSERT_EQ(exact.size(), 9745u);
+  EXPECT_EQ(StrSumW(exact), 2147483647);
+  exact.back() = u',';
+  EXPECT_FALSE(StrSumW(exact).has_value()) << "one more than the limit";
   // A sum far beyond 64 bits is still refused rather than wrapped.
   EXPECT_FALSE(StrSumW(std::u16string(1 << 22, u'~')).has_value());
 }
