@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpu_features.h"
 #include "run.h"
 #include "text.h"
 
@@ -197,8 +198,7 @@ void transformLayout(const LayoutCipher& form, std::u16string& layout) {
   std::size_t i = 0;
   std::size_t j = 0;
 #if BRELIX_LAYOUT_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) i = transformBlocks(form, text, size, j);
+  if (useAvx2()) i = transformBlocks(form, text, size, j);
 #endif
   for (; i < size; ++i) {
     const char16_t c = text[i];

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "cpu_features.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define BRELIX_TEXT_IO_AVX2 1
@@ -28,11 +30,6 @@ struct Span {
 };
 
 #if BRELIX_TEXT_IO_AVX2
-bool haveAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
-
 // Byte shuffles for a group of 8 bytes and a mask m of 8 bits, one per byte. `spread` moves the
 // bytes apart to leave a 0 before each byte whose bit is set, and `crAt` puts a CR there; with
 // them a group of LFs becomes a group of CR LFs. `pack` keeps the bytes whose bit is clear,
@@ -220,7 +217,7 @@ bool Utf8Reader::feed(std::string_view piece) {
     const unsigned char c = in[i];
     if (pending_ == 0) {
 #if BRELIX_TEXT_IO_AVX2
-      if (haveAvx2()) {
+      if (useAvx2()) {
         const Span span = widenAscii(in + i, size - i, out + used, limit - used, desktop, afterCr_);
         i += span.read;
         used += span.written;
@@ -312,7 +309,7 @@ bool encodeUtf8(std::u16string_view text, LineBreaks lineBreaks,
       used = 0;
     }
 #if BRELIX_TEXT_IO_AVX2
-    if (haveAvx2()) {
+    if (useAvx2()) {
       const Span span = narrowAscii(in + i, size - i, out + used, kWriteBlockSize - used, desktop);
       i += span.read;
       used += span.written;
