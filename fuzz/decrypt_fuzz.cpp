@@ -57,17 +57,22 @@ void checkDecrypt(const std::uint8_t* data, std::size_t size) {
   const std::u16string& message = result.value();
   BRELIX_FUZZ_CHECK(message == stepwiseDecrypt(keys.state, text, webFix, keys.group, keys.day));
 
-  // The incoming message ends in exactly one line break, and its printable characters are
-  // characters of GAS with the grave accent turned into "~".
+  std::u16string withoutSpaces = text;
+  std::erase(withoutSpaces, u' ');
+
+  // The incoming message ends in a line break, and its printable characters are characters of
+  // GAS with the grave accent turned into "~". It ends in exactly one line break unless the
+  // eight-character rule left the last printable places of the layout empty (six letters, CR LF
+  // and two spaces come back as the six letters, CR LF, CR LF).
   BRELIX_FUZZ_CHECK(message.size() >= 2 && message.substr(message.size() - 2) == u"\r\n");
-  BRELIX_FUZZ_CHECK(message.size() < 4 || message.substr(message.size() - 4) != u"\r\n\r\n");
+  if (CountChars(webFix ? withoutSpaces : text) != 8) {
+    BRELIX_FUZZ_CHECK(message.size() < 4 || message.substr(message.size() - 4) != u"\r\n\r\n");
+  }
   for (char16_t c : message) {
     BRELIX_FUZZ_CHECK(!isPrintable(c) || (c <= u'~' && c != u'`'));
   }
 
   // Web Fix is the removal of spaces and nothing else.
-  std::u16string withoutSpaces = text;
-  std::erase(withoutSpaces, u' ');
   if (webFix) {
     BRELIX_FUZZ_CHECK(
         message == DecryptMessage(keys.state, withoutSpaces, false, keys.group, keys.day).value());
