@@ -15,6 +15,7 @@
 #include "alphabet.h"
 #include "form1.h"
 #include "pipeline.h"
+#include "sample_text.h"
 #include "toolkit.h"
 
 namespace {
@@ -24,24 +25,19 @@ using brelix::ui::Form1;
 constexpr std::int64_t kLines = 0;
 constexpr std::int64_t kSingleLine = 1;
 
-// `size` printable characters of words and spaces; with kLines a CR LF ends every line of about
-// 70 characters (the line breaks come on top of `size`).
+// `size` characters of the benchmarks' ordinary text: with kLines in its lines, each ended by
+// CR LF as the window's boxes hand them over; with kSingleLine on one line, its line breaks
+// turned into spaces.
 std::u16string makeMessage(std::int64_t size, std::int64_t shape) {
   std::u16string text;
-  text.reserve(static_cast<std::size_t>(size + size / 30));
-  std::uint32_t seed = 12345;
-  std::int64_t column = 0;
-  for (std::int64_t i = 0; i < size; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    const std::uint32_t pick = (seed >> 16) % 100;
-    const bool space = pick < 16;
-    if (shape == kLines && space && column > 60) {
+  for (char c : brelix::sampleText(static_cast<std::size_t>(size))) {
+    if (c != '\n') {
+      text += static_cast<char16_t>(c);
+    } else if (shape == kLines) {
       text += u"\r\n";
-      column = 0;
-      continue;
+    } else {
+      text += u' ';
     }
-    text += space ? u' ' : static_cast<char16_t>(u'!' + pick % 94);
-    ++column;
   }
   return text;
 }
