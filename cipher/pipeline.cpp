@@ -215,29 +215,6 @@ void encipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& 
   transformLayout(encipherForm(schedule, N), layout);
 }
 
-struct PrintableCount {
-  std::size_t printable = 0;  // 32 and up
-  std::size_t spaces = 0;
-};
-
-PrintableCount countPrintable(std::u16string_view text) {
-  // As in CountChars: 16-bit counts per block, which the compiler vectorises.
-  constexpr std::size_t kBlockSize = 0xFFFF;
-  PrintableCount count;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t end = std::min(text.size(), i + kBlockSize);
-    std::uint16_t printable = 0;
-    std::uint16_t spaces = 0;
-    for (; i < end; ++i) {
-      printable = static_cast<std::uint16_t>(printable + (isPrintable(text[i]) ? 1 : 0));
-      spaces = static_cast<std::uint16_t>(spaces + (text[i] == kSpace ? 1 : 0));
-    }
-    count.printable += printable;
-    count.spaces += spaces;
-  }
-  return count;
-}
-
 void decipherEightCharacterRun(const KeySchedule& schedule, std::u16string& layout) {
   KeyStream stream(schedule);
   std::u16string run;
@@ -303,7 +280,7 @@ Status DecryptInPlace(const CipherState& state, std::u16string& text, bool webFi
                       std::u16string_view groupKey, std::u16string_view dayKey) {
   // The other decryption steps before deciphering touch only CR LF pairs, so N is the number of
   // printable characters that survive Web Fix.
-  const PrintableCount count = countPrintable(text);
+  const PrintableCount count = CountPrintableAndSpaces(text);
   const std::size_t N = webFix ? count.printable - count.spaces : count.printable;
   Result<KeySchedule> schedule = BuildKeySchedule(state, N, groupKey, dayKey);
   if (!schedule.ok()) return schedule.error();

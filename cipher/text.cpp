@@ -42,15 +42,24 @@ std::u16string CharsOnly(std::u16string_view Str) {
 }
 
 std::size_t CountChars(std::u16string_view text) {
-  // A 16-bit count per block of at most 65,535 characters lets the compiler count a whole
-  // vector of characters per instruction; the pipelines count every message once.
+  return CountPrintableAndSpaces(text).printable;
+}
+
+PrintableCount CountPrintableAndSpaces(std::u16string_view text) {
+  // 16-bit counts per block of at most 65,535 characters let the compiler count a whole vector
+  // of characters per instruction; the pipelines count every message once.
   constexpr std::size_t kBlock = 0xFFFF;
-  std::size_t count = 0;
+  PrintableCount count;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t end = std::min(text.size(), i + kBlock);
-    std::uint16_t block = 0;
-    for (; i < end; ++i) block = static_cast<std::uint16_t>(block + (isPrintable(text[i]) ? 1 : 0));
-    count += block;
+    std::uint16_t printable = 0;
+    std::uint16_t spaces = 0;
+    for (; i < end; ++i) {
+      printable = static_cast<std::uint16_t>(printable + (isPrintable(text[i]) ? 1 : 0));
+      spaces = static_cast<std::uint16_t>(spaces + (text[i] == kSpace ? 1 : 0));
+    }
+    count.printable += printable;
+    count.spaces += spaces;
   }
   return count;
 }

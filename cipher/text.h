@@ -33,6 +33,14 @@ std::u16string CharsOnly(std::u16string_view Str);
 // How many printable characters the text holds; equals CharsOnly(text).size().
 std::size_t CountChars(std::u16string_view text);
 
+// CountChars of the text and, in the same pass, how many of those characters are spaces; their
+// difference is CountChars of the text with every space removed.
+struct PrintableCount {
+  std::size_t printable = 0;
+  std::size_t spaces = 0;
+};
+PrintableCount CountPrintableAndSpaces(std::u16string_view text);
+
 // The weighted sum of `Str`: over every character above the space, its AnsiCode times its
 // position. Spaces and control characters add nothing but keep their positions.
 // Example: StrSumW(u"a bc") == 97*1 + 98*3 + 99*4 == 787.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace brelix {
@@ -31,6 +32,9 @@ TEST(TextUtilitiesTest, CharsOnlyCountCharsAndStrSumWAgree) {
   for (const TextCase& c : cases) {
     EXPECT_EQ(CharsOnly(c.text), c.charsOnly) << c.name;
     EXPECT_EQ(CountChars(c.text), c.charsOnly.size()) << c.name;
+    EXPECT_EQ(CountPrintableAndSpaces(c.text).spaces,
+              static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), u' ')))
+        << c.name;
     EXPECT_EQ(StrSumW(c.text), c.sum) << c.name;
   }
 }
