@@ -4,17 +4,18 @@
 #include <QCommandLineParser>
 #include <QIcon>
 
-#include "brelix_version.h"
-#include "form1.h"
-#include "initial_keys.h"
+#include "brelix/version.h"
+#include "settings/key_settings.h"
+#include "ui/form1.h"
+#include "ui/initial_keys.h"
 
 int main(int argc, char* argv[]) {
   // The window's fixed layout wants compact controls; Fusion draws them so on every desktop. A
   // style the user names (-style, or QT_STYLE_OVERRIDE) still wins.
   if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) qputenv("QT_STYLE_OVERRIDE", "Fusion");
   QApplication app(argc, argv);
-  QCoreApplication::setOrganizationName(QStringLiteral("Brelix"));
-  QCoreApplication::setApplicationName(QStringLiteral("brelix"));
+  QCoreApplication::setOrganizationName(QLatin1String(brelix::kOrganizationName));
+  QCoreApplication::setApplicationName(QLatin1String(brelix::kApplicationName));
   QCoreApplication::setApplicationVersion(QStringLiteral(BRELIX_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("brelix"));
 

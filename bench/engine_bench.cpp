@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "alphabet.h"
-#include "pipeline.h"
-#include "sample_text.h"
-#include "text_io.h"
+#include "bench/sample_text.h"
+#include "cipher/alphabet.h"
+#include "cipher/pipeline.h"
+#include "cli/text_io.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sample_text.h"
+#include "bench/sample_text.h"
 
 int main(int argc, char** argv) {
   char* end = nullptr;

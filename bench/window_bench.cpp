@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <string>
 
-#include "alphabet.h"
-#include "form1.h"
-#include "pipeline.h"
-#include "sample_text.h"
-#include "toolkit.h"
+#include "bench/sample_text.h"
+#include "cipher/alphabet.h"
+#include "cipher/pipeline.h"
+#include "ui/form1.h"
+#include "ui/toolkit.h"
 
 namespace {
 

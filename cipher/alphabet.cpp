@@ -1,8 +1,8 @@
-#include "alphabet.h"
+#include "cipher/alphabet.h"
 
 #include <algorithm>
 
-#include "text.h"
+#include "cipher/text.h"
 
 namespace brelix {
 

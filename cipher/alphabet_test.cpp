@@ -1,4 +1,4 @@
-#include "alphabet.h"
+#include "cipher/alphabet.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "text.h"
+#include "cipher/text.h"
 
 namespace brelix {
 namespace {

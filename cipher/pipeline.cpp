@@ -1,4 +1,4 @@
-#include "pipeline.h"
+#include "cipher/pipeline.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "cpu_features.h"
-#include "run.h"
-#include "text.h"
+#include "cipher/cpu_features.h"
+#include "cipher/run.h"
+#include "cipher/text.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

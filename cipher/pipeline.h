@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "alphabet.h"
-#include "result.h"
+#include "cipher/alphabet.h"
+#include "cipher/result.h"
 
 namespace brelix {
 

@@ -1,13 +1,13 @@
-#include "pipeline.h"
+#include "cipher/pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "pipeline_reference.h"
-#include "run.h"
-#include "text.h"
+#include "cipher/run.h"
+#include "cipher/text.h"
+#include "testing/pipeline_reference.h"
 
 namespace brelix {
 namespace {

@@ -1,4 +1,4 @@
-#include "result.h"
+#include "cipher/result.h"
 
 namespace brelix {
 

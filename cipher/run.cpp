@@ -1,9 +1,9 @@
-#include "run.h"
+#include "cipher/run.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "text.h"
+#include "cipher/text.h"
 
 namespace brelix {
 

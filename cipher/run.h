@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "alphabet.h"
-#include "result.h"
+#include "cipher/alphabet.h"
+#include "cipher/result.h"
 
 namespace brelix {
 

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "cipher/run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "text.h"
+#include "cipher/text.h"
 
 namespace brelix {
 namespace {

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "cipher/text.h"
 
 #include <algorithm>
 #include <limits>

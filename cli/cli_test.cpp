@@ -18,9 +18,9 @@
 #include <optional>
 #include <string>
 
-#include "alphabet.h"
-#include "brelix_version.h"
-#include "pipeline.h"
+#include "brelix/version.h"
+#include "cipher/alphabet.h"
+#include "cipher/pipeline.h"
 
 namespace brelix {
 namespace {

@@ -17,11 +17,11 @@
 #include <cstring>
 #include <string>
 
-#include "alphabet.h"
-#include "brelix_version.h"
-#include "key_settings.h"
-#include "pipeline.h"
-#include "text_io.h"
+#include "brelix/version.h"
+#include "cipher/alphabet.h"
+#include "cipher/pipeline.h"
+#include "cli/text_io.h"
+#include "settings/key_settings.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

@@ -1,8 +1,8 @@
-#include "text_io.h"
+#include "cli/text_io.h"
 
 #include <bit>
 
-#include "cpu_features.h"
+#include "cipher/cpu_features.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

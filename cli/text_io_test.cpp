@@ -1,4 +1,4 @@
-#include "text_io.h"
+#include "cli/text_io.h"
 
 #include <gtest/gtest.h>
 

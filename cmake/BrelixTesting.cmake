@@ -1,17 +1,36 @@
 # brelix_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value...>]
-#                 [ALSO_WITHOUT_AVX2])
+#                 [ALSO_WITHOUT_AVX2] [QTEST])
 #
-# Builds one GoogleTest program from the test files that stand beside the code they test and
-# registers its cases with CTest. ALSO_WITHOUT_AVX2 registers every case a second time, named
-# noavx2.<case>, with BRELIX_NO_AVX2 set: the code's plain loops, which processors without AVX2
-# run, are then checked as well.
+# Builds one test program from the test files that stand beside the code they test and
+# registers it with CTest; with BRELIX_BUILD_TESTS off it does nothing, so a packager's build
+# needs no test library.
+#
+# By default the program is a GoogleTest one whose cases are registered one by one.
+# ALSO_WITHOUT_AVX2 registers every case a second time, named noavx2.<case>, with
+# BRELIX_NO_AVX2 set: the code's plain loops, which processors without AVX2 run, are then
+# checked as well.
+#
+# QTEST builds a Qt Test program instead (moc on, linked with Qt6::Test), registered as one test
+# named ui_<name> that runs on Qt's offscreen platform, so it needs no display.
 include(GoogleTest)
 
 function(brelix_add_test name)
-  cmake_parse_arguments(ARG "ALSO_WITHOUT_AVX2" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT BRELIX_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "ALSO_WITHOUT_AVX2;QTEST" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   brelix_warnings(${name})
+  if(ARG_QTEST)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+    add_test(NAME ui_${name} COMMAND ${name})
+    set_tests_properties(ui_${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    return()
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")

@@ -2,6 +2,9 @@
 find_program(CLANG_FORMAT NAMES clang-format clang-format-14 REQUIRED)
 file(GLOB_RECURSE files
   ${SOURCE_DIR}/cipher/*.cpp ${SOURCE_DIR}/cipher/*.h
+  ${SOURCE_DIR}/settings/*.cpp ${SOURCE_DIR}/settings/*.h
+  ${SOURCE_DIR}/testing/*.cpp ${SOURCE_DIR}/testing/*.h
+  ${SOURCE_DIR}/web/*.cpp ${SOURCE_DIR}/web/*.h
   ${SOURCE_DIR}/cli/*.cpp ${SOURCE_DIR}/cli/*.h
   ${SOURCE_DIR}/ui/*.cpp ${SOURCE_DIR}/ui/*.h
   ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.h

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_input.h"
-#include "key_oracle.h"
-#include "pipeline.h"
-#include "pipeline_reference.h"
-#include "run.h"
-#include "text.h"
+#include "cipher/pipeline.h"
+#include "cipher/run.h"
+#include "cipher/text.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/key_oracle.h"
+#include "testing/pipeline_reference.h"
 
 namespace brelix::fuzz {
 namespace {

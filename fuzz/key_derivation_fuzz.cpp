@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "alphabet.h"
-#include "fuzz_input.h"
-#include "key_oracle.h"
-#include "text.h"
+#include "cipher/alphabet.h"
+#include "cipher/text.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/key_oracle.h"
 
 namespace brelix::fuzz {
 namespace {

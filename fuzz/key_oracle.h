@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "alphabet.h"
-#include "fuzz_input.h"
-#include "result.h"
-#include "text.h"
+#include "cipher/alphabet.h"
+#include "cipher/result.h"
+#include "cipher/text.h"
+#include "fuzz/fuzz_input.h"
 
 namespace brelix::fuzz {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_input.h"
-#include "key_oracle.h"
-#include "pipeline.h"
-#include "pipeline_reference.h"
-#include "text.h"
+#include "cipher/pipeline.h"
+#include "cipher/text.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/key_oracle.h"
+#include "testing/pipeline_reference.h"
 
 namespace brelix::fuzz {
 namespace {

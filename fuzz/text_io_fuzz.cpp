@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_input.h"
-#include "text_io.h"
+#include "cli/text_io.h"
+#include "fuzz/fuzz_input.h"
 
 namespace brelix::fuzz {
 namespace {

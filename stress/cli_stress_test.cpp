@@ -11,11 +11,11 @@
 #include <fstream>
 #include <string>
 
-#include "alphabet.h"
-#include "pipeline.h"
-#include "pipeline_reference.h"
-#include "stress_support.h"
-#include "text_io.h"
+#include "cipher/alphabet.h"
+#include "cipher/pipeline.h"
+#include "cli/text_io.h"
+#include "stress/stress_support.h"
+#include "testing/pipeline_reference.h"
 
 namespace brelix {
 namespace {

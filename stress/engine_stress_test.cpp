@@ -14,12 +14,12 @@
 #include <random>
 #include <string>
 
-#include "alphabet.h"
-#include "pipeline.h"
-#include "pipeline_reference.h"
-#include "run.h"
-#include "stress_support.h"
-#include "text.h"
+#include "cipher/alphabet.h"
+#include "cipher/pipeline.h"
+#include "cipher/run.h"
+#include "cipher/text.h"
+#include "stress/stress_support.h"
+#include "testing/pipeline_reference.h"
 
 namespace brelix {
 namespace {

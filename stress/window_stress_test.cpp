@@ -9,11 +9,11 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "alphabet.h"
-#include "pipeline.h"
-#include "pipeline_reference.h"
-#include "stress_support.h"
-#include "window_test_support.h"
+#include "cipher/alphabet.h"
+#include "cipher/pipeline.h"
+#include "stress/stress_support.h"
+#include "testing/pipeline_reference.h"
+#include "ui/window_test_support.h"
 
 namespace brelix::ui {
 namespace {

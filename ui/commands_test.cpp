@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "window_test_support.h"
+#include "ui/window_test_support.h"
 
 namespace brelix::ui {
 namespace {

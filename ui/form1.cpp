@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "ui/form1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QString>
 
-#include "controls.h"
-#include "pipeline.h"
-#include "toolkit.h"
+#include "cipher/pipeline.h"
+#include "ui/controls.h"
+#include "ui/toolkit.h"
 
 namespace brelix::ui {
 namespace {

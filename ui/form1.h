@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "alphabet.h"
-#include "initial_keys.h"
-#include "result.h"
+#include "cipher/alphabet.h"
+#include "cipher/result.h"
+#include "ui/initial_keys.h"
 
 class QCheckBox;
 class QFrame;

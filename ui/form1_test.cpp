@@ -13,10 +13,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "alphabet.h"
-#include "initial_keys.h"
-#include "pipeline.h"
-#include "window_test_support.h"
+#include "cipher/alphabet.h"
+#include "cipher/pipeline.h"
+#include "ui/initial_keys.h"
+#include "ui/window_test_support.h"
 
 namespace brelix::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "initial_keys.h"
+#include "ui/initial_keys.h"
 
 namespace brelix::ui {
 

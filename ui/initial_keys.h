@@ -1,13 +1,13 @@
 #pragma once
 
 // The texts with which the window's key boxes start: InitialGroupKey and InitialKeyOfTheDay of
-// the user's settings file, the same two that brelix-cli reads (cli/key_settings.h), read once
+// the user's settings file, the same two that brelix-cli reads (settings/key_settings.h), read once
 // at start-up and never written.
 
 #include <string>
 #include <vector>
 
-#include "key_settings.h"
+#include "settings/key_settings.h"
 
 namespace brelix::ui {
 

@@ -1,4 +1,4 @@
-#include "toolkit.h"
+#include "ui/toolkit.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "controls.h"
-#include "toolkit.h"
-#include "window_test_support.h"
+#include "ui/controls.h"
+#include "ui/toolkit.h"
+#include "ui/window_test_support.h"
 
 namespace brelix::ui {
 namespace {

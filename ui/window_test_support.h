@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "form1.h"
-#include "toolkit.h"
+#include "ui/form1.h"
+#include "ui/toolkit.h"
 
 namespace brelix::ui::testing {
 

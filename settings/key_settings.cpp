@@ -1,4 +1,4 @@
-#include "key_settings.h"
+#include "settings/key_settings.h"
 
 #include <QSettings>
 #include <QString>
@@ -10,7 +10,8 @@ InitialKey readInitialKey(KeyRole role) {
   const std::string_view name = group ? kGroupKeySetting : kDayKeySetting;
   const QString qName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 
-  QSettings settings(QStringLiteral("Brelix"), QStringLiteral("brelix"));
+  QSettings settings(QString::fromLatin1(kOrganizationName.data(), kOrganizationName.size()),
+                     QString::fromLatin1(kApplicationName.data(), kApplicationName.size()));
   // The user's own file only: no organisation-wide or system-wide file stands in for it.
   settings.setFallbacksEnabled(false);
   InitialKey key;

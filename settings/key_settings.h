@@ -10,9 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "alphabet.h"
+#include "cipher/alphabet.h"
 
 namespace brelix {
+
+// The names under which Qt finds the settings file; the window also announces them as its own.
+inline constexpr std::string_view kOrganizationName = "Brelix";
+inline constexpr std::string_view kApplicationName = "brelix";
 
 inline constexpr std::string_view kGroupKeySetting = "InitialGroupKey";
 inline constexpr std::string_view kDayKeySetting = "InitialKeyOfTheDay";

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <utility>
 
-#include "alphabet.h"
-#include "pipeline.h"
-#include "run.h"
-#include "text.h"
+#include "cipher/alphabet.h"
+#include "cipher/pipeline.h"
+#include "cipher/run.h"
+#include "cipher/text.h"
 
 namespace brelix {
 
