@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "cipher/cpu_features.h"
+#include "cpu/cpu_features.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

@@ -20,15 +20,9 @@
 #include <string>
 #include <string_view>
 
-namespace brelix {
+#include "cipher/line_breaks.h"
 
-enum class LineBreaks {
-  // As a desktop text box treats them. Reading: LF and CR LF each become CR LF, a lone CR stays.
-  // Writing: CR LF becomes LF, a lone CR or LF stays.
-  kDesktop,
-  // No translation either way: the bytes decode to 16-bit values and back, nothing else changes.
-  kExact,
-};
+namespace brelix {
 
 // Decodes UTF-8 that arrives in pieces, appending the text to `out`. The result does not depend
 // on where the input is cut: a multi-byte sequence or a CR LF may straddle two pieces.

@@ -1,0 +1,91 @@
+#pragma once
+
+// The loops that touch every character of a message, apart from the rest of the engine, in two
+// forms behind one interface: `plain`, the readable form and the one that processors without
+// AVX2 run, and `avx2`, which takes 32 bytes or characters at a time and gives exactly the same
+// results. The functions outside both namespaces pick one when the program runs (useAvx2()).
+//
+// The UTF-8 loops work on a piece of the input that starts at a character's first byte; `next`
+// is the byte after the piece (0 at the end of the input), which decides whether a CR at its
+// end stands before an LF.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "cipher/layout_cipher.h"
+
+namespace brelix {
+
+// What one piece of UTF-8 holds, for the counts of the whole input; each count is a sum over the
+// piece's bytes, so pieces add up.
+struct Utf8Counts {
+  // Printable 16-bit values: one per character from U+0020 up (the space and DEL included), two
+  // per character above U+FFFF, which the in-memory text holds as a surrogate pair.
+  std::uint64_t printable = 0;
+  std::uint64_t spaces = 0;      // U+0020
+  std::uint64_t controls = 0;    // bytes below 0x20
+  std::uint64_t crBeforeLf = 0;  // CR bytes followed directly by an LF
+
+  Utf8Counts& operator+=(const Utf8Counts& other) {
+    printable += other.printable;
+    spaces += other.spaces;
+    controls += other.controls;
+    crBeforeLf += other.crBeforeLf;
+    return *this;
+  }
+};
+
+struct Utf8Scan {
+  Utf8Counts counts;  // of the whole piece; meaningless when `error` is set
+  // Offset within the piece of the first byte of the first invalid sequence: a stray
+  // continuation byte, a sequence cut short (also by the end of the piece), an overlong form,
+  // an encoded surrogate or a value above U+10FFFF.
+  std::optional<std::size_t> error;
+};
+
+// How the second pass writes the layout's characters.
+struct Utf8Writing {
+  bool dropSpaces = false;  // Web Fix: a space gives nothing and takes no step
+  bool crLfAsLf = false;    // the desktop translation: the CR of a CR LF gives nothing
+};
+
+namespace plain {
+
+Utf8Scan scanUtf8(std::string_view piece, char next);
+
+// Writes the piece's bytes through the tables: a control byte as it is (but see Utf8Writing),
+// each printable 16-bit value of the text as one cipher byte, under the offset of its step:
+// `step` for the first (0 <= step < form.period), advancing at each. A character above U+FFFF
+// takes two steps, the first at its lead byte, the second at its first continuation byte.
+// Returns the number of bytes written, at most piece.size().
+// REQUIRES: piece is valid UTF-8; `out` has room for piece.size() bytes.
+std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::string_view piece,
+                          char next, std::size_t step, char* out);
+
+// Transforms the printable characters of a 16-bit layout where they stand, the first under
+// `step` (0 <= step < form.period, or 0 when there is no printable character).
+void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size, std::size_t step);
+
+}  // namespace plain
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BRELIX_HAVE_AVX2_KERNELS 1
+namespace avx2 {
+
+// As plain::; REQUIRES: the processor has AVX2.
+Utf8Scan scanUtf8(std::string_view piece, char next);
+std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::string_view piece,
+                          char next, std::size_t step, char* out);
+void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size, std::size_t step);
+
+}  // namespace avx2
+#endif
+
+Utf8Scan scanUtf8(std::string_view piece, char next);
+std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::string_view piece,
+                          char next, std::size_t step, char* out);
+void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size, std::size_t step);
+
+}  // namespace brelix

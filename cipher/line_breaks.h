@@ -1,0 +1,16 @@
+#pragma once
+
+// How line breaks are translated between UTF-8 bytes (files, pipes, terminals: LF or CR LF) and
+// the cipher's texts, whose line break is CR LF.
+
+namespace brelix {
+
+enum class LineBreaks {
+  // As a desktop text box treats them. Reading: LF and CR LF each become CR LF, a lone CR stays.
+  // Writing: CR LF becomes LF, a lone CR or LF stays.
+  kDesktop,
+  // No translation either way: the bytes decode to 16-bit values and back, nothing else changes.
+  kExact,
+};
+
+}  // namespace brelix

@@ -1,0 +1,106 @@
+#pragma once
+
+// The streaming form of the two pipelines: the engine's way of enciphering or deciphering a
+// large UTF-8 text, as brelix-cli does with every input. It gives exactly the bytes that the
+// in-memory pipelines give (EncryptInPlace and DecryptInPlace over the text that the UTF-8 bytes
+// decode to with the chosen line-break translation, written back as UTF-8 with the same
+// translation), without ever holding a 16-bit copy of the text.
+//
+// The rotation depends on N, the number of printable characters, so nothing can be written
+// before the whole input has been read once. So the work goes in two passes over chunks of the
+// input, cut at character boundaries and taken by several threads at once:
+//   1. each chunk is checked as UTF-8 and its printable characters, spaces, control bytes and
+//      CR LF pairs are counted; an invalid byte stops the run here, before anything is written;
+//   2. from the counts, each chunk knows its first key step and its place in the output, and
+//      goes from UTF-8 bytes straight to output bytes through the keyed tables.
+// Between them the ends of the text are settled once: leading line breaks dropped, trailing
+// blank lines cut, a final line break added (decryption), and a run of exactly eight printable
+// characters stripped of its trailing spaces (decryption).
+//
+// A small input is done on the calling thread alone; no thread is started for it.
+//
+// Example: with LineBreaks::kDesktop, EncryptStream over the bytes "\nab\n\n\n" writes two cipher
+// bytes and one "\n", as EncryptInPlace does over u"\r\nab\r\n\r\n\r\n".
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cipher/alphabet.h"
+#include "cipher/line_breaks.h"
+#include "cipher/result.h"
+
+namespace brelix {
+
+// The input's bytes in one or more blocks, in order: a mapped file gives one, a pipe read into
+// blocks several. A block may end anywhere, inside a character or between the CR and the LF of
+// a line break. Every block stays readable until the run returns.
+struct StreamInput {
+  std::span<const std::string_view> blocks;
+  // When set, called (from any thread, at most once per pass for each byte) when a pass has
+  // finished reading the input's bytes [begin, end), counted from its first byte. The second
+  // pass reads them again; after it, never. Lets a mapped file give back its pages as it goes.
+  std::function<void(std::uint64_t begin, std::uint64_t end)> passedOver;
+};
+
+// Where the output goes. Nothing reaches it before the whole input has been checked.
+class StreamSink {
+ public:
+  virtual ~StreamSink() = default;
+
+  // Once, from the calling thread, before any write: the output's size in bytes. Returning
+  // false ends the run with StreamError::kSinkFailed before anything is written.
+  virtual bool start(std::uint64_t size) = 0;
+
+  // True: write() may be called from several threads at once, its pieces in any order (a file
+  // written in place). False: in order, from the calling thread, each piece right after the one
+  // before.
+  virtual bool writesAtOffsets() const { return false; }
+
+  // The output's bytes [offset, offset + bytes.size()); never an empty piece. Returning false
+  // ends the run with StreamError::kSinkFailed; the pieces that were under way may still come.
+  virtual bool write(std::uint64_t offset, std::string_view bytes) = 0;
+};
+
+struct StreamError {
+  enum class Kind {
+    kKeyRefused,   // `key` says which
+    kInvalidUtf8,  // `offset` says where
+    kSinkFailed,   // the sink said no; it knows why
+  };
+  Kind kind;
+  CipherError key = CipherError::kGroupKeyTooLong;
+  // The offset, from the input's first byte, of the first byte of the first invalid sequence,
+  // as Utf8Reader in brelix-cli reports it.
+  std::uint64_t offset = 0;
+};
+
+using StreamStatus = BasicStatus<StreamError>;
+
+struct StreamOptions {
+  // How many threads may work at once; 0: as many as the machine has cores.
+  unsigned threads = 0;
+  // The size of the chunks, in bytes; 0: sized to the input and the threads. (Tests choose small
+  // chunks to make many.)
+  std::size_t chunkBytes = 0;
+  // Inputs whose written part is smaller than this are done on the calling thread alone:
+  // starting threads would cost them more than it saves.
+  std::uint64_t parallelFrom = std::uint64_t{1} << 19;
+};
+
+// REQUIRES: state holds both keyed alphabets, derived from groupKey and dayKey.
+StreamStatus EncryptStream(const CipherState& state, const StreamInput& input,
+                           LineBreaks lineBreaks, std::u16string_view groupKey,
+                           std::u16string_view dayKey, StreamSink& sink,
+                           const StreamOptions& options = {});
+
+// REQUIRES: as EncryptStream.
+StreamStatus DecryptStream(const CipherState& state, const StreamInput& input,
+                           LineBreaks lineBreaks, bool webFix, std::u16string_view groupKey,
+                           std::u16string_view dayKey, StreamSink& sink,
+                           const StreamOptions& options = {});
+
+}  // namespace brelix

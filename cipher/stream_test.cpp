@@ -1,0 +1,431 @@
+// The streaming form against the in-memory pipelines over the same bytes: every result byte for
+// byte, every invalid input with its offset and nothing written, over inputs whose awkward
+// places (a CR LF, a multi-byte character, an invalid byte, a space under Web Fix) fall on
+// chunk and block edges, with many small chunks and 1, 2 and 15 threads.
+
+#include "cipher/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cipher/alphabet.h"
+#include "testing/byte_pipelines.h"
+
+namespace brelix {
+namespace {
+
+struct Keys {
+  std::u16string group = u"Heron#2";
+  std::u16string day = u"Fri; 08/6";
+  CipherState state = MakeCipherState(group, day).value();
+};
+
+const Keys& keys() {
+  static const Keys k;
+  return k;
+}
+
+struct Setting {
+  bool decrypt = false;
+  LineBreaks lineBreaks = LineBreaks::kDesktop;
+  bool webFix = false;
+};
+
+std::string describe(const Setting& s) {
+  return std::string(s.decrypt ? "decrypt" : "encrypt") +
+         (s.lineBreaks == LineBreaks::kExact ? " --exact" : "") +
+         (s.decrypt && !s.webFix ? " --no-web-fix" : "");
+}
+
+const std::vector<Setting>& allSettings() {
+  static const std::vector<Setting> settings = {
+      {false, LineBreaks::kDesktop, false}, {false, LineBreaks::kExact, false},
+      {true, LineBreaks::kDesktop, true},   {true, LineBreaks::kExact, true},
+      {true, LineBreaks::kDesktop, false},  {true, LineBreaks::kExact, false},
+  };
+  return settings;
+}
+
+BytePipelineOutcome reference(std::string_view bytes, const Setting& s) {
+  return inMemoryBytes(keys().state, bytes, s.decrypt, s.lineBreaks, s.webFix, keys().group,
+                       keys().day);
+}
+
+// Collects what the stream writes, checking the sink's contract as it goes.
+class CollectingSink : public StreamSink {
+ public:
+  explicit CollectingSink(bool atOffsets) : atOffsets_(atOffsets) {}
+
+  bool start(std::uint64_t size) override {
+    EXPECT_FALSE(started_) << "start() twice";
+    started_ = true;
+    size_ = size;
+    bytes_.assign(size, '\0');
+    filled_.assign(size, false);
+    return true;
+  }
+  bool writesAtOffsets() const override { return atOffsets_; }
+  bool write(std::uint64_t offset, std::string_view piece) override {
+    std::lock_guard lock(mutex_);
+    EXPECT_TRUE(started_) << "write() before start()";
+    EXPECT_FALSE(piece.empty());
+    EXPECT_LE(offset + piece.size(), size_);
+    if (!atOffsets_) {
+      EXPECT_EQ(offset, inOrder_) << "pieces out of order";
+    }
+    inOrder_ = offset + piece.size();
+    for (std::size_t i = 0; i < piece.size() && offset + i < size_; ++i) {
+      EXPECT_FALSE(filled_[offset + i]) << "byte " << offset + i << " written twice";
+      filled_[offset + i] = true;
+      bytes_[offset + i] = piece[i];
+    }
+    return true;
+  }
+
+  bool started() const { return started_; }
+  // The output, once every byte that start() announced was written.
+  std::string output() const {
+    EXPECT_TRUE(std::all_of(filled_.begin(), filled_.end(), [](bool f) { return f; }))
+        << "a byte announced by start() was never written";
+    return bytes_;
+  }
+
+ private:
+  bool atOffsets_;
+  bool started_ = false;
+  std::uint64_t size_ = 0;
+  std::uint64_t inOrder_ = 0;
+  std::string bytes_;
+  std::vector<bool> filled_;
+  std::mutex mutex_;
+};
+
+struct Shape {
+  std::size_t blockBytes = 0;  // 0: one block
+  std::size_t chunkBytes = 0;  // 0: the default
+  unsigned threads = 1;
+  bool atOffsets = false;
+};
+
+std::string describe(const Shape& shape) {
+  return "blocks of " + std::to_string(shape.blockBytes) + ", chunks of " +
+         std::to_string(shape.chunkBytes) + ", " + std::to_string(shape.threads) + " threads" +
+         (shape.atOffsets ? ", at offsets" : ", in order");
+}
+
+std::vector<std::string_view> cutIntoBlocks(std::string_view bytes, std::size_t blockBytes) {
+  if (blockBytes == 0) return {bytes};
+  std::vector<std::string_view> blocks;
+  for (std::size_t at = 0; at < bytes.size(); at += blockBytes) {
+    blocks.push_back(bytes.substr(at, blockBytes));
+    if (at % (3 * blockBytes) == 0) blocks.push_back({});  // empty blocks are allowed too
+  }
+  return blocks;
+}
+
+BytePipelineOutcome streamed(std::string_view bytes, const Setting& s, const Shape& shape) {
+  const std::vector<std::string_view> blocks = cutIntoBlocks(bytes, shape.blockBytes);
+  // Each pass reads each byte of the written range once.
+  std::vector<int> passes(bytes.size(), 0);
+  std::mutex mutex;
+  StreamInput input{blocks, [&](std::uint64_t begin, std::uint64_t end) {
+                      std::lock_guard lock(mutex);
+                      EXPECT_LE(begin, end);
+                      EXPECT_LE(end, bytes.size());
+                      for (std::uint64_t i = begin; i < end && i < bytes.size(); ++i) ++passes[i];
+                    }};
+  StreamOptions options;
+  options.threads = shape.threads;
+  options.chunkBytes = shape.chunkBytes;
+  options.parallelFrom = 0;
+  CollectingSink sink(shape.atOffsets);
+  const StreamStatus status = s.decrypt ? DecryptStream(keys().state, input, s.lineBreaks, s.webFix,
+                                                        keys().group, keys().day, sink, options)
+                                        : EncryptStream(keys().state, input, s.lineBreaks,
+                                                        keys().group, keys().day, sink, options);
+  BytePipelineOutcome outcome;
+  if (!status.ok()) {
+    EXPECT_EQ(status.error().kind, StreamError::Kind::kInvalidUtf8);
+    EXPECT_FALSE(sink.started()) << "output started before the input was checked";
+    outcome.invalidUtf8At = status.error().offset;
+    return outcome;
+  }
+  for (int p : passes) EXPECT_TRUE(p == 0 || p == 2) << "a byte was passed over " << p << " times";
+  outcome.output = sink.output();
+  return outcome;
+}
+
+std::string printable(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c >= 0x7F) {
+      static const char* hex = "0123456789ABCDEF";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void expectSameAsInMemory(std::string_view bytes, const std::vector<Shape>& shapes) {
+  for (const Setting& s : allSettings()) {
+    const BytePipelineOutcome expected = reference(bytes, s);
+    for (const Shape& shape : shapes) {
+      const BytePipelineOutcome got = streamed(bytes, s, shape);
+      ASSERT_EQ(got.invalidUtf8At, expected.invalidUtf8At)
+          << describe(s) << ", " << describe(shape) << ": \"" << printable(bytes) << "\"";
+      ASSERT_EQ(got.output, expected.output)
+          << describe(s) << ", " << describe(shape) << ": \"" << printable(bytes) << "\"";
+    }
+  }
+}
+
+// Every chunk size up to 7 and blocks cut at 1 to 5 bytes put every place of a short input on a
+// chunk edge, a block edge, or both. Threads change who does a chunk, not what it gives, so
+// fewer shapes use them.
+std::vector<Shape> edgeShapes() {
+  std::vector<Shape> shapes;
+  for (std::size_t chunk = 1; chunk <= 7; ++chunk) shapes.push_back({0, chunk, 1, chunk % 2 == 0});
+  for (std::size_t block : {1, 2, 3, 5}) shapes.push_back({block, 4, 1, block % 2 == 0});
+  shapes.push_back({0, 0, 1, false});
+  return shapes;
+}
+
+const std::vector<Shape> kThreadedShapes = {{0, 1, 2, true}, {0, 3, 15, false}, {2, 1, 15, true}};
+
+// The places where the streaming form has to settle something that the in-memory text shows
+// at once; each is also placed inside other text below.
+const std::vector<std::string> kEdgeCases = {
+    "",
+    "\n",
+    "\r\n",
+    "\r",
+    "\r\r\n",
+    "\n\r",
+    "\n\n\n",
+    "\r\n\r\n\r\n",
+    "\n\r\n\n",
+    "abc",
+    "abc\n",
+    "abc\r\n",
+    "abc\n\n\n",
+    "abc\r\n\r\n\r\n",
+    "abc\r",
+    "abc\r\r",
+    "\n\nabc\n\n",
+    "\r\n\r\nab\r\ncd\r\n\r\n",
+    "a\rb\nc\r\nd",
+    "\r \n",
+    " \r\n",
+    "\r\n \r\n",
+    " \r\n abc \r\n \r\n  ",
+    "ab \n \n ",
+    "   ",
+    "a b",
+    "abcdefgh",
+    "abc     ",
+    "a b c d ",
+    "abcdef\n  ",
+    "abcdef  \t",
+    "        ",
+    "abcdefg\r \n",
+    "\t",
+    "\n\n",
+    "~`'\x7f",
+    "caf\xC3\xA9",
+    "\xE2\x82\xAC\xE2\x82\xAC",
+    "\xF0\x9F\x98\x80",
+    "a\xF0\x9F\x98\x80"
+    "b\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+    "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+    "\xC2\xA0\xC2\x85 \xEF\xBB\xBF",
+    "\x80",
+    "a\xC3",
+    "\xC3(",
+    "\xC3\n",
+    "\xE0\x80\x80",
+    "\xE0\x9F\xBF",
+    "\xED\xA0\x80",
+    "\xED\x9F\xBF",
+    "\xF4\x90\x80\x80",
+    "\xF0\x8F\xBF\xBF",
+    "\xF5\x80\x80\x80",
+    "\xC0\xAF",
+    "\xC1\xBF",
+    "\xFF",
+    "ab\xF0\x9F\x98",
+    "ab\xF0\x9F\x98\n",
+    "\xE2\x82",
+    "\xBF\xBF\xBF\xBF\xBF",
+};
+
+TEST(StreamTest, EdgeCasesAloneAndInsideOtherTextAtEveryChunkEdge) {
+  const std::vector<Shape> shapes = edgeShapes();
+  for (const std::string& edge : kEdgeCases) {
+    expectSameAsInMemory(edge, kThreadedShapes);
+    expectSameAsInMemory("ab\n" + edge + "\xC3\xA9 ", kThreadedShapes);
+    for (const std::string& around :
+         {std::string(), std::string("x"), std::string("ab\n"), std::string(" \r\n")}) {
+      expectSameAsInMemory(around + edge, shapes);
+      expectSameAsInMemory(edge + around, shapes);
+      expectSameAsInMemory("Qr" + edge + "st\xC3\xA9" + around + edge, shapes);
+    }
+  }
+}
+
+// Text drawn from the pieces that matter, now and then with an invalid byte.
+std::string randomText(std::mt19937& random, std::size_t pieces, bool invalid) {
+  static const std::vector<std::string> kPieces = {
+      "a",
+      "Z",
+      "e",
+      " ",
+      "  ",
+      "\r",
+      "\n",
+      "\r\n",
+      "\t",
+      "\x1F",
+      "`",
+      "~",
+      "'",
+      "}",
+      "\x7f",
+      "\xC3\xA9",
+      "\xE2\x82\xAC",
+      "\xF0\x9F\x98\x80",
+      "\xEF\xBF\xBF",
+      "\xC2\x80",
+      "\n\n",
+      " \n",
+  };
+  static const std::vector<std::string> kInvalid = {
+      "\x80", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xFF", "\xED\xA0\x80", "\xC0\x80"};
+  std::string text;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    text += kPieces[random() % kPieces.size()];
+  }
+  if (invalid) text.insert(random() % (text.size() + 1), kInvalid[random() % kInvalid.size()]);
+  return text;
+}
+
+TEST(StreamTest, RandomTextsInManyChunks) {
+  std::mt19937 random(9);
+  const std::vector<Shape> shapes = {
+      {0, 1, 1, false}, {0, 3, 1, true},   {0, 16, 1, false},
+      {7, 13, 1, true}, {1, 64, 1, false}, {0, 0, 1, false},
+  };
+  for (int round = 0; round < 200; ++round) {
+    const std::string text = randomText(random, 1 + random() % 120, round % 5 == 4);
+    expectSameAsInMemory(text, shapes);
+    if (round % 10 == 0) expectSameAsInMemory(text, kThreadedShapes);
+  }
+}
+
+// Long enough for the key stream to repeat (8,366 steps) many times over, so that each chunk's
+// first step comes from the counts of all the chunks before it.
+TEST(StreamTest, TextsLongerThanTheKeyStreamPeriod) {
+  std::mt19937 random(94);
+  for (int round = 0; round < 3; ++round) {
+    const std::string text = randomText(random, 30000, false);
+    expectSameAsInMemory(
+        text, {{0, 997, 15, false}, {0, 4096, 2, true}, {65536, 0, 15, true}, {0, 0, 1, false}});
+  }
+}
+
+// One invalid byte in turn in each chunk of a text of many chunks: the first one counts.
+TEST(StreamTest, InvalidUtf8InEveryChunkIsReportedWhereItStarts) {
+  std::mt19937 random(11);
+  const std::string text = randomText(random, 400, false);
+  const Setting encrypt;
+  for (std::size_t at = 0; at < text.size(); at += 1 + random() % 23) {
+    for (std::string_view bad : {"\xFF", "\xE2\x82", "\x80"}) {
+      std::string broken = text;
+      broken.insert(at, bad);
+      const BytePipelineOutcome expected = reference(broken, encrypt);
+      ASSERT_TRUE(expected.invalidUtf8At);
+      for (const Shape& shape : {Shape{0, 32, 1, false}, Shape{5, 9, 2, true}}) {
+        EXPECT_EQ(streamed(broken, encrypt, shape).invalidUtf8At, expected.invalidUtf8At)
+            << describe(shape) << ", invalid bytes at " << at;
+      }
+    }
+  }
+}
+
+class RefusingSink : public StreamSink {
+ public:
+  explicit RefusingSink(int acceptedWrites) : acceptedWrites_(acceptedWrites) {}
+  bool start(std::uint64_t) override { return acceptedWrites_ >= 0; }
+  bool write(std::uint64_t, std::string_view) override { return writes_++ < acceptedWrites_; }
+  int writes() const { return writes_; }
+
+ private:
+  int acceptedWrites_;
+  int writes_ = 0;
+};
+
+TEST(StreamTest, AFailingSinkEndsTheRun) {
+  const std::string text(100000, 'a');
+  const std::string_view block = text;
+  const StreamInput input{{&block, 1}, {}};
+  StreamOptions options;
+  options.chunkBytes = 1000;
+  options.threads = 4;
+  options.parallelFrom = 0;
+  for (int accepted : {-1, 0, 3}) {
+    RefusingSink sink(accepted);
+    const StreamStatus status = EncryptStream(keys().state, input, LineBreaks::kDesktop,
+                                              keys().group, keys().day, sink, options);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind, StreamError::Kind::kSinkFailed);
+    EXPECT_EQ(sink.writes(), std::max(accepted + 1, 0)) << "writes went on after a refusal";
+  }
+}
+
+TEST(StreamTest, ARefusedKeyFailsBeforeTheInputIsRead) {
+  // The keyed alphabets come from acceptable keys; the run is then handed a refused one.
+  const CipherState& state = keys().state;
+  const std::u16string group(6000, u'~');
+  const std::u16string day = keys().day;
+  const std::string text = "hello\xFF";
+  const std::string_view block = text;
+  bool read = false;
+  const StreamInput input{{&block, 1}, [&](std::uint64_t, std::uint64_t) { read = true; }};
+  CollectingSink sink(false);
+  const StreamStatus status =
+      DecryptStream(state, input, LineBreaks::kDesktop, true, group, day, sink);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().kind, StreamError::Kind::kKeyRefused);
+  EXPECT_EQ(status.error().key, CipherError::kGroupKeyTooLong);
+  EXPECT_FALSE(read);
+  EXPECT_FALSE(sink.started());
+}
+
+// A message of a few characters is done on the calling thread at the default settings; what
+// it writes is checked above, here only that it is one piece, as large writes want.
+TEST(StreamTest, ASmallMessageIsOnePiece) {
+  const std::string text = "Meet me at the bridge.\n";
+  const std::string_view block = text;
+  RefusingSink sink(100);
+  ASSERT_TRUE(EncryptStream(keys().state, {{&block, 1}, {}}, LineBreaks::kDesktop, keys().group,
+                            keys().day, sink)
+                  .ok());
+  EXPECT_EQ(sink.writes(), 1);
+}
+
+}  // namespace
+}  // namespace brelix

@@ -1,0 +1,13 @@
+#pragma once
+
+// Whether the loops that take 32 bytes or characters at a time may use AVX2.
+//
+// They do where the processor has it, unless the environment variable BRELIX_NO_AVX2 is set:
+// the tests run once more with it set, so that the plain loops, the only ones on processors
+// without AVX2, are checked on this machine too. The answer is fixed at the first call.
+
+namespace brelix {
+
+bool useAvx2();
+
+}  // namespace brelix

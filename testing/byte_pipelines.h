@@ -1,0 +1,43 @@
+#pragma once
+
+// The pipelines as brelix-cli ran them before the streaming form: the UTF-8 bytes read into a
+// 16-bit text, the in-memory pipeline over it, the result written back as UTF-8. The reference
+// that the streaming form must equal byte for byte, for the tests and the fuzzers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cipher/alphabet.h"
+#include "cipher/line_breaks.h"
+#include "cipher/pipeline.h"
+#include "cli/text_io.h"
+
+namespace brelix {
+
+struct BytePipelineOutcome {
+  std::optional<std::uint64_t> invalidUtf8At;  // set: nothing is written
+  std::string output;
+
+  bool operator==(const BytePipelineOutcome&) const = default;
+};
+
+// REQUIRES: state holds both keyed alphabets and neither key is refused.
+inline BytePipelineOutcome inMemoryBytes(const CipherState& state, std::string_view bytes,
+                                         bool decrypt, LineBreaks lineBreaks, bool webFix,
+                                         std::u16string_view groupKey, std::u16string_view dayKey) {
+  BytePipelineOutcome outcome;
+  std::u16string text;
+  std::uint64_t offset = 0;
+  if (!decodeUtf8(bytes, lineBreaks, text, &offset)) {
+    outcome.invalidUtf8At = offset;
+    return outcome;
+  }
+  const Status status = decrypt ? DecryptInPlace(state, text, webFix, groupKey, dayKey)
+                                : EncryptInPlace(state, text, groupKey, dayKey);
+  if (status.ok()) outcome.output = encodeUtf8(text, lineBreaks);
+  return outcome;
+}
+
+}  // namespace brelix
