@@ -60,12 +60,15 @@ Utf8Scan scanUtf8(std::string_view piece, char next);
 // `step` for the first (0 <= step < form.period), advancing at each. A character above U+FFFF
 // takes two steps, the first at its lead byte, the second at its first continuation byte.
 // Returns the number of bytes written, at most piece.size().
-// REQUIRES: piece is valid UTF-8; `out` has room for piece.size() bytes.
+// REQUIRES: piece is valid UTF-8; `out` has room for piece.size() bytes; when the run is shorter
+// than the key stream's period (form.period < kKeyStreamPeriod), step plus the piece's printable
+// values are at most form.period: the piece lies within the run.
 std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::string_view piece,
                           char next, std::size_t step, char* out);
 
 // Transforms the printable characters of a 16-bit layout where they stand, the first under
 // `step` (0 <= step < form.period, or 0 when there is no printable character).
+// REQUIRES: as transformUtf8, the layout lies within the run.
 void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size, std::size_t step);
 
 }  // namespace plain

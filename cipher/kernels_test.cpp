@@ -1,1 +1,190 @@
+// The AVX2 loops against the plain ones, on the same inputs in the same process: every pair of
+// bytes and many longer sequences at every place of a 64-byte piece (across the 16-byte halves
+// and the 32-byte blocks), random texts, every writing rule and starting step.
+
+#include "cipher/kernels.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cipher/alphabet.h"
+#include "cipher/layout_cipher.h"
+#include "cipher/run.h"
+#include "cpu/cpu_features.h"
+
+namespace brelix {
+namespace {
+
+#if BRELIX_HAVE_AVX2_KERNELS
+
+bool haveAvx2() {
+  return __builtin_cpu_supports("avx2");
+}
+
+void expectSameScan(const std::string& piece, char next) {
+  const Utf8Scan a = avx2::scanUtf8(piece, next);
+  const Utf8Scan p = plain::scanUtf8(piece, next);
+  ASSERT_EQ(a.error, p.error) << "piece of " << piece.size() << " bytes";
+  if (p.error) return;
+  EXPECT_EQ(a.counts.printable, p.counts.printable);
+  EXPECT_EQ(a.counts.spaces, p.counts.spaces);
+  EXPECT_EQ(a.counts.controls, p.counts.controls);
+  EXPECT_EQ(a.counts.crBeforeLf, p.counts.crBeforeLf);
+}
+
+TEST(KernelsTest, ScanAgreesOnEveryPairOfBytesAtTheBlockEdges) {
+  if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::string piece(64, 'x');
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      for (std::size_t at : {14u, 15u, 31u, 62u}) {
+        std::string p = piece;
+        p[at] = static_cast<char>(a);
+        p[at + 1] = static_cast<char>(b);
+        expectSameScan(p, '\n');
+      }
+    }
+  }
+}
+
+TEST(KernelsTest, ScanAgreesOnLongerSequences) {
+  if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 random(3);
+  const std::string piece(64, 'y');
+  // Leads of three and four bytes with every second byte, and random bytes after.
+  for (int lead = 0xE0; lead <= 0xF7; ++lead) {
+    for (int second = 0; second < 256; ++second) {
+      for (int round = 0; round < 8; ++round) {
+        std::string p = piece;
+        const std::size_t at = random() % 62;
+        p[at] = static_cast<char>(lead);
+        p[at + 1] = static_cast<char>(second);
+        for (std::size_t k = at + 2; k < std::min<std::size_t>(at + 4, 64); ++k) {
+          p[k] = static_cast<char>(round % 2 ? 0x80 + random() % 64 : random() % 256);
+        }
+        expectSameScan(p, 0);
+      }
+    }
+  }
+}
+
+// Valid UTF-8 of every length up to 300 bytes, from the characters that matter.
+std::string randomUtf8(std::mt19937& random, std::size_t pieces) {
+  static const std::vector<std::string> kPieces = {
+      "a",
+      "b",
+      " ",
+      "\r",
+      "\n",
+      "\r\n",
+      "\t",
+      "`",
+      "~",
+      "\x7f",
+      "\xC3\xA9",
+      "\xE2\x82\xAC",
+      "\xF0\x9F\x98\x80",
+      "\xF4\x8F\xBF\xBF",
+      "\xC2\x80",
+      "}",
+      "!",
+  };
+  std::string text;
+  for (std::size_t i = 0; i < pieces; ++i) text += kPieces[random() % kPieces.size()];
+  return text;
+}
+
+TEST(KernelsTest, ScanAgreesOnRandomTexts) {
+  if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 random(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = randomUtf8(random, random() % 120);
+    if (round % 3 == 0 && !text.empty()) text[random() % text.size()] = static_cast<char>(0x80);
+    expectSameScan(text, round % 2 ? '\n' : 0);
+  }
+}
+
+struct Forms {
+  std::vector<LayoutCipher> forms;
+};
+
+const Forms& forms() {
+  static const Forms f = [] {
+    Forms built;
+    std::u16string group = u"Heron#2";
+    std::u16string day = u"Fri; 08/6";
+    const CipherState state = MakeCipherState(group, day).value();
+    // Runs longer than the key stream's period, so that any starting step and any number of
+    // characters after it belong to one run; shorter runs are the streaming form's tests'.
+    for (std::size_t N : {9000u, 20000u}) {
+      const KeySchedule schedule = BuildKeySchedule(state, N, group, day).value();
+      built.forms.push_back(encipherForm(schedule, N));
+      built.forms.push_back(decipherForm(schedule, N));
+    }
+    return built;
+  }();
+  return f;
+}
+
+TEST(KernelsTest, TransformAgreesOnRandomTextsUnderEveryRule) {
+  if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = randomUtf8(random, random() % 100);
+    const LayoutCipher& form = forms().forms[random() % forms().forms.size()];
+    const Utf8Writing writing{round % 2 == 0, round % 4 < 2};
+    const std::size_t step = random() % form.period;
+    const char next = round % 3 == 0 ? '\n' : 'a';
+    std::string a(text.size(), '\0');
+    std::string p(text.size(), '\0');
+    a.resize(avx2::transformUtf8(form, writing, text, next, step, a.data()));
+    p.resize(plain::transformUtf8(form, writing, text, next, step, p.data()));
+    ASSERT_EQ(a, p) << "round " << round;
+  }
+}
+
+TEST(KernelsTest, LayoutTransformAgreesOnRandomTexts) {
+  if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 random(8);
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string text(random() % 150, u'a');
+    for (char16_t& c : text) {
+      const unsigned kind = random() % 8;
+      c = kind == 0   ? static_cast<char16_t>(random() % 32)
+          : kind == 1 ? static_cast<char16_t>(random())
+                      : static_cast<char16_t>(32 + random() % 96);
+    }
+    const LayoutCipher& form = forms().forms[random() % forms().forms.size()];
+    const std::size_t step = random() % form.period;
+    std::u16string a = text;
+    std::u16string p = text;
+    avx2::transformLayout(form, a.data(), a.size(), step);
+    plain::transformLayout(form, p.data(), p.size(), step);
+    ASSERT_EQ(a, p) << "round " << round;
+  }
+}
+
+#endif
+
+// The plain scan on its own: the counts that the streaming form's N and output size come from.
+TEST(KernelsTest, PlainScanCountsWhatTheTextHolds) {
+  const Utf8Scan scan = plain::scanUtf8("a \r\n\xC3\xA9\xF0\x9F\x98\x80\r\t\r", '\n');
+  ASSERT_FALSE(scan.error);
+  EXPECT_EQ(scan.counts.printable, 5u);  // a, space, e acute, a surrogate pair
+  EXPECT_EQ(scan.counts.spaces, 1u);
+  EXPECT_EQ(scan.counts.controls, 5u);
+  EXPECT_EQ(scan.counts.crBeforeLf, 2u);  // the last CR stands before the LF after the piece
+  EXPECT_EQ(plain::scanUtf8("ab\xE2\x82", 0).error, 2u);
+  EXPECT_EQ(plain::scanUtf8("ab\xE2\x82"
+                            "c",
+                            0)
+                .error,
+            2u);
+  EXPECT_EQ(plain::scanUtf8("\xBF", 0).error, 0u);
+}
+
+}  // namespace
+}  // namespace brelix

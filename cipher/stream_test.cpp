@@ -287,6 +287,27 @@ TEST(StreamTest, EdgeCasesAloneAndInsideOtherTextAtEveryChunkEdge) {
   }
 }
 
+// A deciphered run of exactly eight characters loses its trailing spaces, which only cipher
+// text made from such a message shows: its printable places beyond the shortened run give
+// nothing, wherever the chunks end.
+TEST(StreamTest, EightCharacterRunsLoseTheirTrailingSpaces) {
+  const Setting encrypt;
+  const Setting decrypt{true, LineBreaks::kDesktop, true};
+  const std::string cipher = reference("abc     ", encrypt).output;
+  ASSERT_EQ(reference(cipher, decrypt).output, "abc\n");
+  std::vector<Shape> shapes = edgeShapes();
+  shapes.insert(shapes.end(), kThreadedShapes.begin(), kThreadedShapes.end());
+  for (const char* message :
+       {"abc     ", "a b c d ", "abcdef\n  ", "abcdef  \t", "        ", "ab \n\n  \r\nc   \n\n",
+        "abcde\xF0\x9F\x98\x80 ", "\xC3\xA9      \t", "abcdefg ", "abcdefg \r"}) {
+    for (const Setting& form : {encrypt, Setting{false, LineBreaks::kExact, false}}) {
+      const std::string text = reference(message, form).output;
+      expectSameAsInMemory(text, shapes);
+      expectSameAsInMemory(" " + text + "\n \n", shapes);
+    }
+  }
+}
+
 // Text drawn from the pieces that matter, now and then with an invalid byte.
 std::string randomText(std::mt19937& random, std::size_t pieces, bool invalid) {
   static const std::vector<std::string> kPieces = {

@@ -1,0 +1,104 @@
+// The streaming form against the in-memory pipelines over any bytes, cut into any blocks and
+// chunks: the same output byte for byte, or the same invalid byte and nothing written.
+//
+// Input: one byte of flags (bit 0: decrypt, 1: exact, 2: Web Fix, 3: written at offsets, 4: two
+// threads), one byte for the chunk size (1 to 64 bytes), one for the block size (0: one block),
+// then the bytes to encipher or decipher.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cipher/alphabet.h"
+#include "cipher/stream.h"
+#include "fuzz/fuzz_input.h"
+#include "testing/byte_pipelines.h"
+
+namespace brelix::fuzz {
+namespace {
+
+class StringSink : public StreamSink {
+ public:
+  explicit StringSink(bool atOffsets) : atOffsets_(atOffsets) {}
+  bool start(std::uint64_t size) override {
+    BRELIX_FUZZ_CHECK(!started_);
+    started_ = true;
+    bytes_.assign(size, '\0');
+    return true;
+  }
+  bool writesAtOffsets() const override { return atOffsets_; }
+  bool write(std::uint64_t offset, std::string_view piece) override {
+    std::lock_guard lock(mutex_);
+    BRELIX_FUZZ_CHECK(started_ && !piece.empty() && offset + piece.size() <= bytes_.size());
+    BRELIX_FUZZ_CHECK(atOffsets_ || offset == written_);
+    std::copy(piece.begin(), piece.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+    written_ += piece.size();
+    return true;
+  }
+  bool started() const { return started_; }
+  // REQUIRES: every announced byte was written, which the count shows (no byte twice: the
+  // pieces are disjoint, as their total size equals the output's).
+  const std::string& output() const {
+    BRELIX_FUZZ_CHECK(written_ == bytes_.size());
+    return bytes_;
+  }
+
+ private:
+  bool atOffsets_;
+  bool started_ = false;
+  std::uint64_t written_ = 0;
+  std::string bytes_;
+  std::mutex mutex_;
+};
+
+void checkStream(const std::uint8_t* data, std::size_t size) {
+  static std::u16string group = u"Heron#2";
+  static std::u16string day = u"Fri; 08/6";
+  static const CipherState state = MakeCipherState(group, day).value();
+
+  FuzzInput input(data, size);
+  const std::uint8_t flags = input.takeByte();
+  const bool decrypt = flags & 1;
+  const LineBreaks lineBreaks = flags & 2 ? LineBreaks::kExact : LineBreaks::kDesktop;
+  const bool webFix = flags & 4;
+  StreamOptions options;
+  options.chunkBytes = 1 + input.takeByte() % 64;
+  options.threads = flags & 16 ? 2 : 1;
+  options.parallelFrom = 0;
+  const std::size_t blockBytes = input.takeByte();
+  const std::string_view bytes = input.restBytes();
+
+  std::vector<std::string_view> blocks;
+  for (std::size_t at = 0; blockBytes != 0 && at < bytes.size(); at += blockBytes) {
+    blocks.push_back(bytes.substr(at, blockBytes));
+  }
+  if (blockBytes == 0) blocks.push_back(bytes);
+
+  StringSink sink(flags & 8);
+  const StreamInput streamInput{blocks, {}};
+  const StreamStatus status =
+      decrypt ? DecryptStream(state, streamInput, lineBreaks, webFix, group, day, sink, options)
+              : EncryptStream(state, streamInput, lineBreaks, group, day, sink, options);
+  const BytePipelineOutcome expected =
+      inMemoryBytes(state, bytes, decrypt, lineBreaks, webFix, group, day);
+  if (expected.invalidUtf8At) {
+    BRELIX_FUZZ_CHECK(!status.ok() && status.error().kind == StreamError::Kind::kInvalidUtf8);
+    BRELIX_FUZZ_CHECK(status.error().offset == *expected.invalidUtf8At);
+    BRELIX_FUZZ_CHECK(!sink.started());
+    return;
+  }
+  BRELIX_FUZZ_CHECK(status.ok());
+  BRELIX_FUZZ_CHECK(sink.output() == expected.output);
+}
+
+}  // namespace
+}  // namespace brelix::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  brelix::fuzz::checkStream(data, size);
+  return 0;
+}
