@@ -6,6 +6,12 @@
 // The copy is what the pipelines cannot do without: a new string holding the text. Each of
 // the three takes the same message (16-bit, CR LF line breaks), and throughput counts the
 // message's UTF-8 bytes.
+//
+// Then the forms over UTF-8 bytes, as brelix-cli runs them: the streaming form (EncryptStream,
+// DecryptStream; on all cores, and on one thread), beside what brelix-cli did before it (the
+// bytes decoded into a 16-bit text, the in-place pipeline, the text encoded again), on the
+// ordinary text and on text with accented letters and emoji. The output goes to a sink that
+// drops it.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,6 +25,7 @@
 #include "bench/sample_text.h"
 #include "cipher/alphabet.h"
 #include "cipher/pipeline.h"
+#include "cipher/stream.h"
 #include "cli/text_io.h"
 
 namespace {
@@ -32,6 +39,9 @@ struct Texts {
   std::u16string dayKey = u"Fri; 08/6";
   std::u16string message;
   std::u16string cipherText;
+  std::string messageBytes;  // UTF-8, LF line breaks
+  std::string cipherBytes;
+  std::string accentedBytes;
 };
 
 // Built on first use, so that a filtered run does not pay for the large texts.
@@ -46,6 +56,9 @@ const Texts& texts(std::int64_t bytes) {
                        brelix::LineBreaks::kDesktop, t.message, &offset);
     t.cipherText =
         brelix::EncryptMessage(t.state, t.message, t.groupKey, t.dayKey).value().cipherText;
+    t.messageBytes = brelix::sampleText(static_cast<std::size_t>(bytes));
+    t.cipherBytes = brelix::encodeUtf8(t.cipherText, brelix::LineBreaks::kDesktop);
+    t.accentedBytes = brelix::accentedSampleText(static_cast<std::size_t>(bytes));
   }
   return t;
 }
@@ -105,6 +118,87 @@ void BM_DecryptInPlace(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+class DroppingSink : public brelix::StreamSink {
+ public:
+  bool start(std::uint64_t) override { return true; }
+  bool write(std::uint64_t, std::string_view bytes) override {
+    benchmark::DoNotOptimize(bytes.data());
+    return true;
+  }
+};
+
+enum class Input { kMessage, kCipherText, kAccented };
+
+const std::string& bytesOf(const Texts& t, Input input) {
+  return input == Input::kMessage      ? t.messageBytes
+         : input == Input::kCipherText ? t.cipherBytes
+                                       : t.accentedBytes;
+}
+
+// range(0): size; range(1): Input; range(2): threads (0: all cores).
+void streamed(benchmark::State& state, bool decrypt) {
+  const Texts& t = texts(state.range(0));
+  const std::string_view bytes = bytesOf(t, static_cast<Input>(state.range(1)));
+  const brelix::StreamInput input{{&bytes, 1}, {}};
+  brelix::StreamOptions options;
+  options.threads = static_cast<unsigned>(state.range(2));
+  DroppingSink sink;
+  for (auto _ : state) {
+    const brelix::StreamStatus status =
+        decrypt ? brelix::DecryptStream(t.state, input, brelix::LineBreaks::kDesktop, true,
+                                        t.groupKey, t.dayKey, sink, options)
+                : brelix::EncryptStream(t.state, input, brelix::LineBreaks::kDesktop, t.groupKey,
+                                        t.dayKey, sink, options);
+    benchmark::DoNotOptimize(status.ok());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void BM_EncryptStream(benchmark::State& state) {
+  streamed(state, false);
+}
+void BM_DecryptStream(benchmark::State& state) {
+  streamed(state, true);
+}
+
+// What brelix-cli did before the streaming form, from the same bytes to the same sink.
+void inMemoryBytes(benchmark::State& state, bool decrypt) {
+  const Texts& t = texts(state.range(0));
+  const std::string_view bytes = bytesOf(t, static_cast<Input>(state.range(1)));
+  DroppingSink sink;
+  for (auto _ : state) {
+    std::u16string text;
+    std::uint64_t offset = 0;
+    brelix::decodeUtf8(bytes, brelix::LineBreaks::kDesktop, text, &offset);
+    const brelix::Status status =
+        decrypt ? brelix::DecryptInPlace(t.state, text, true, t.groupKey, t.dayKey)
+                : brelix::EncryptInPlace(t.state, text, t.groupKey, t.dayKey);
+    benchmark::DoNotOptimize(status.ok());
+    brelix::encodeUtf8(text, brelix::LineBreaks::kDesktop,
+                       [&sink](std::string_view block) { return sink.write(0, block); });
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void BM_EncryptBytesInMemory(benchmark::State& state) {
+  inMemoryBytes(state, false);
+}
+void BM_DecryptBytesInMemory(benchmark::State& state) {
+  inMemoryBytes(state, true);
+}
+
+void byteSizes(benchmark::internal::Benchmark* b, Input input, bool threads) {
+  for (std::int64_t size : kSizes) {
+    if (threads) {
+      b->Args({size, static_cast<std::int64_t>(input), 0});
+      b->Args({size, static_cast<std::int64_t>(input), 1});
+    } else {
+      b->Args({size, static_cast<std::int64_t>(input)});
+    }
+  }
+  b->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (std::int64_t size : kSizes) b->Arg(size);
   b->Unit(benchmark::kMicrosecond);
@@ -115,6 +209,12 @@ BENCHMARK(BM_EncryptMessage)->Apply(sizes);
 BENCHMARK(BM_DecryptMessage)->Apply(sizes);
 BENCHMARK(BM_EncryptInPlace)->Apply(sizes);
 BENCHMARK(BM_DecryptInPlace)->Apply(sizes);
+BENCHMARK(BM_EncryptStream)->Apply([](auto* b) { byteSizes(b, Input::kMessage, true); });
+BENCHMARK(BM_DecryptStream)->Apply([](auto* b) { byteSizes(b, Input::kCipherText, true); });
+BENCHMARK(BM_EncryptStream)->Apply([](auto* b) { byteSizes(b, Input::kAccented, true); });
+BENCHMARK(BM_EncryptBytesInMemory)->Apply([](auto* b) { byteSizes(b, Input::kMessage, false); });
+BENCHMARK(BM_DecryptBytesInMemory)->Apply([](auto* b) { byteSizes(b, Input::kCipherText, false); });
+BENCHMARK(BM_EncryptBytesInMemory)->Apply([](auto* b) { byteSizes(b, Input::kAccented, false); });
 
 // Keeps the real time per iteration of every run, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {

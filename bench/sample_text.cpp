@@ -1,5 +1,6 @@
 #include "bench/sample_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -40,6 +41,39 @@ std::string sampleText(std::size_t bytes) {
   text.resize(bytes);
   if (bytes > 0) text.back() = '\n';
   if (bytes > 1 && text[bytes - 2] == '\n') text[bytes - 2] = '.';  // no blank last line
+  return text;
+}
+
+std::string accentedSampleText(std::size_t bytes) {
+  static constexpr std::string_view kAccented[] = {"\u00E9", "\u00E8", "\u00E0", "\u00FC",
+                                                   "\u00F6", "\u00E4", "\u00E7", "\u00F1"};
+  static constexpr std::string_view kEmoji[] = {"\U0001F600", "\U0001F44D", "\U0001F389",
+                                                "\U0001F31E"};
+  const std::string plain = sampleText(bytes);
+  std::string text;
+  text.reserve(bytes + 8);
+  std::uint32_t seed = 1852;
+  for (char c : plain) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::uint32_t roll = (seed >> 8) % 100;
+    const bool letter = c >= 'a' && c <= 'z';
+    if (letter && roll < 20) {
+      text += kAccented[(seed >> 16) % 8];
+    } else if (c != '\n' && roll >= 98) {
+      text += kEmoji[(seed >> 16) % 4];
+    } else {
+      text.push_back(c);
+    }
+    if (text.size() >= bytes) break;
+  }
+  // Cut back to a character boundary within the size, then fill it with dots and a last LF.
+  std::size_t end = std::min(text.size(), bytes);
+  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  text.resize(end);
+  text.resize(bytes, '.');
+  if (bytes > 0) text.back() = '\n';
   return text;
 }
 

@@ -11,4 +11,9 @@ namespace brelix {
 // Exactly `bytes` bytes of ASCII; the last one is LF when bytes > 0, and no line is empty.
 std::string sampleText(std::size_t bytes);
 
+// The same kind of text in UTF-8 with about 20 % of its letters accented (two bytes each, as
+// in French or German) and 2 % of its characters emoji (four bytes, beyond U+FFFF). Exactly
+// `bytes` bytes, valid UTF-8 wherever the size cuts it; the last byte is LF when bytes > 0.
+std::string accentedSampleText(std::size_t bytes);
+
 }  // namespace brelix
