@@ -230,10 +230,6 @@
     return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
   }
 
-  function isCtrlA(event) {
-    return event.keyCode === 65 && shiftMask(event) === 2;
-  }
-
   function createBindings() {
     // A press on a button always moves the focus to it (some browsers leave it where it was),
     // which is what makes a key box lose the focus, and derive its alphabet, before the click.
@@ -262,9 +258,13 @@
     Cypher.addEventListener('click', Cypher_Click);
     InMsg.addEventListener('dblclick', InMsg_DblClick);
     InMsg.addEventListener('keyup', (event) => InMsg_KeyUp(event.keyCode, shiftMask(event)));
-    // The browser's own select-all would also select on Ctrl+A released after Ctrl.
+    // Select-all in this box is the release of A with Ctrl alone: the browser's own, on the
+    // press of A with Ctrl (and Shift or Alt), is kept out. AltGr, which some systems report
+    // as Ctrl+Alt, still types its letters.
     InMsg.addEventListener('keydown', (event) => {
-      if (isCtrlA(event)) event.preventDefault();
+      if (event.keyCode === 65 && event.ctrlKey && !event.getModifierState('AltGraph')) {
+        event.preventDefault();
+      }
     });
     for (const [box, handler] of [[Grok, Grok_LostFocus], [Kod, Kod_LostFocus]]) {
       box.addEventListener('blur', () => {
