@@ -5,6 +5,8 @@
 #   scripts/setup.sh test      install what is missing, build, run every test
 #   scripts/setup.sh sanitize  the same in build-asan, with AddressSanitizer and
 #                              UndefinedBehaviorSanitizer: any finding fails a test
+#   scripts/setup.sh web       build the browser page build-web/brelix.html with emscripten, then
+#                              the main build with it (which ships it), and run the browser tests
 #   scripts/setup.sh fuzz      build the libFuzzer targets with clang in build-fuzz and run each
 #                              from its seed corpus for FUZZ_SECONDS (default 60); any finding
 #                              fails, and its input is kept in build-fuzz/findings/
@@ -86,6 +88,19 @@ fuzz() {
   fi
 }
 
+web() {
+  local dir="$root/build-web"
+  # Debian's emscripten finds Debian's node-acorn, which its optimiser needs, only on this path.
+  export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+  emcmake cmake -S "$root/web" -B "$dir" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$dir" -j "$jobs"
+  # The browser tests check the page against brelix-cli, and the package ships the page.
+  build -DBRELIX_WEB_PAGE="$dir/brelix.html"
+  ctest --test-dir "$build_dir" --output-on-failure -L web
+  echo "The page: $dir/brelix.html"
+  (cd "$dir" && sha256sum brelix.html)
+}
+
 main_program() {
   if [ -x "$build_dir/app/brelix" ]; then echo "$build_dir/app/brelix"; else echo "$build_dir/cli/brelix-cli"; fi
 }
@@ -110,10 +125,14 @@ case "${1:-}" in
     install_packages
     fuzz
     ;;
+  web)
+    install_packages
+    web
+    ;;
   install-packages) install_packages ;;
   build) shift; install_packages; build "$@" ;;
   *)
-    echo "usage: $0 run|test|sanitize|fuzz|install-packages|build" >&2
+    echo "usage: $0 run|test|sanitize|fuzz|web|install-packages|build" >&2
     exit 2
     ;;
 esac
