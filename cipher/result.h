@@ -3,6 +3,7 @@
 // Errors of the cipher engine. An operation that can fail returns a Result<T> or a Status, which
 // the caller must look at: the engine never hands back a silently wrong text.
 
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -23,11 +24,13 @@ enum class CipherError {
 // A sentence for the user, e.g. "The group key (GROK) is too long."
 std::string_view errorMessage(CipherError error);
 
-template <typename T>
+// Result<T, E>: a value of T, or an error of E. The engine's operations fail with CipherError;
+// the settings reader and brelix-cli use the same two classes with error types of their own.
+template <typename T, typename E = CipherError>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::move(value)) {}  // NOLINT: implicit on purpose
-  Result(CipherError error) : v_(error) {}   // NOLINT: implicit on purpose
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+  Result(E error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit on purpose
 
   bool ok() const { return v_.index() == 0; }
   // REQUIRES: ok()
@@ -35,24 +38,27 @@ class [[nodiscard]] Result {
   T& value() & { return std::get<0>(v_); }
   T&& value() && { return std::get<0>(std::move(v_)); }
   // REQUIRES: !ok()
-  CipherError error() const { return std::get<1>(v_); }
+  const E& error() const { return std::get<1>(v_); }
 
  private:
-  std::variant<T, CipherError> v_;
+  std::variant<T, E> v_;
 };
 
-class [[nodiscard]] Status {
+// BasicStatus<E>: success, or an error of E, for operations that return nothing else.
+template <typename E>
+class [[nodiscard]] BasicStatus {
  public:
-  Status() = default;
-  Status(CipherError error) : failed_(true), error_(error) {}  // NOLINT: implicit on purpose
+  BasicStatus() = default;
+  BasicStatus(E error) : error_(std::move(error)) {}  // NOLINT: implicit on purpose
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !error_.has_value(); }
   // REQUIRES: !ok()
-  CipherError error() const { return error_; }
+  const E& error() const { return *error_; }
 
  private:
-  bool failed_ = false;
-  CipherError error_ = CipherError::kAlphabetNotDerived;
+  std::optional<E> error_;
 };
+
+using Status = BasicStatus<CipherError>;
 
 }  // namespace brelix

@@ -231,10 +231,12 @@ Key readKey(KeyRole role, const QString& path) {
     }
     return key;
   }
-  InitialKey setting = readInitialKey(role);
-  if (!setting.ok) throw Failure{kExitRefused, setting.where + ": " + setting.error};
-  key.where = std::move(setting.where);
-  key.text = std::move(setting.text);
+  Result<InitialKey, SettingsError> setting = readInitialKey(role);
+  if (!setting.ok()) {
+    throw Failure{kExitRefused, setting.error().where + ": " + setting.error().message};
+  }
+  key.where = std::move(setting.value().where);
+  key.text = std::move(setting.value().text);
   return key;
 }
 

@@ -5,7 +5,7 @@
 
 namespace brelix {
 
-InitialKey readInitialKey(KeyRole role) {
+Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
   const bool group = role == KeyRole::kGroup;
   const std::string_view name = group ? kGroupKeySetting : kDayKeySetting;
   const QString qName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
@@ -14,26 +14,21 @@ InitialKey readInitialKey(KeyRole role) {
                      QString::fromLatin1(kApplicationName.data(), kApplicationName.size()));
   // The user's own file only: no organisation-wide or system-wide file stands in for it.
   settings.setFallbacksEnabled(false);
-  InitialKey key;
-  key.where = settings.fileName().toStdString() + " [" + std::string(name) + "]";
+  std::string where = settings.fileName().toStdString() + " [" + std::string(name) + "]";
   if (settings.status() != QSettings::NoError) {
-    key.error = settings.status() == QSettings::AccessError ? "cannot read the settings file"
-                                                            : "the settings file is malformed";
-    return key;
+    return SettingsError{std::move(where), settings.status() == QSettings::AccessError
+                                               ? "cannot read the settings file"
+                                               : "the settings file is malformed"};
   }
   const QVariant value = settings.value(qName);
   if (!value.isValid()) {
-    key.ok = true;
-    key.text = group ? kDefaultGroupKey : kDefaultDayKey;
-    return key;
+    return InitialKey{std::u16string(group ? kDefaultGroupKey : kDefaultDayKey), std::move(where)};
   }
   if (value.typeId() != QMetaType::QString) {
-    key.error = "the value is not a single text; put it in double quotes";
-    return key;
+    return SettingsError{std::move(where),
+                         "the value is not a single text; put it in double quotes"};
   }
-  key.ok = true;
-  key.text = value.toString().toStdU16String();
-  return key;
+  return InitialKey{value.toString().toStdU16String(), std::move(where)};
 }
 
 }  // namespace brelix

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cipher/alphabet.h"
+#include "cipher/result.h"
 
 namespace brelix {
 
@@ -26,14 +27,17 @@ inline constexpr std::u16string_view kDefaultGroupKey = u"Heron#2";
 inline constexpr std::u16string_view kDefaultDayKey = u"Fri; 08/6";
 
 struct InitialKey {
-  bool ok = false;
-  std::u16string text;  // when ok: the setting's text, or the shipped default when it is absent
+  std::u16string text;  // the setting's text, or the shipped default when it is absent
   std::string where;    // UTF-8: the settings file and the key's name, for messages
-  std::string error;    // UTF-8, when !ok: why the setting gives no text
+};
+
+struct SettingsError {
+  std::string where;    // UTF-8: the settings file and the key's name
+  std::string message;  // UTF-8: why the setting gives no text, and how to mend it
 };
 
 // Reads the initial key of `role`. Fails when the settings file exists but cannot be read or
 // parsed, or when the value is not a single text (an unquoted list, for example).
-InitialKey readInitialKey(KeyRole role);
+Result<InitialKey, SettingsError> readInitialKey(KeyRole role);
 
 }  // namespace brelix

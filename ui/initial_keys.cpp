@@ -5,11 +5,11 @@ namespace brelix::ui {
 InitialKeys readInitialKeys() {
   InitialKeys keys;
   const auto take = [&keys](KeyRole role, std::u16string& text) {
-    InitialKey key = readInitialKey(role);
-    if (key.ok) {
-      text = std::move(key.text);
+    Result<InitialKey, SettingsError> key = readInitialKey(role);
+    if (key.ok()) {
+      text = std::move(key.value().text);
     } else {
-      keys.problems.push_back(key.where + ": " + key.error +
+      keys.problems.push_back(key.error().where + ": " + key.error().message +
                               ".\nThe key box starts with the shipped default.");
     }
   };
