@@ -17,6 +17,7 @@
 #include <string>
 
 #include "cipher/alphabet.h"
+#include "cipher/key_role.h"
 #include "cipher/pipeline.h"
 #include "cipher/result.h"
 
@@ -51,7 +52,7 @@ class PageEngine {
   // refused key changes neither the box's text nor the cipher state.
   std::string deriveKey(Box box) {
     const KeyRole role = box == Box::Grok ? KeyRole::kGroup : KeyRole::kDay;
-    const Result<DerivedKey> derived = DeriveKeyedAlphabet(role, text_[index(box)]);
+    const Result<DerivedKey> derived = DeriveKeyedAlphabet(state_, role, text_[index(box)]);
     if (!derived.ok()) return refusal(derived.error());
     text_[index(box)] = derived.value().boxText;
     applyDerivedKey(state_, role, derived.value());
