@@ -4,6 +4,8 @@
 // written, 2 for a wrong command line. On an error nothing is written to the output, and one
 // line on standard error says what is wrong and where.
 
+#include <sched.h>
+
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -11,7 +13,7 @@
 
 #include "brelix/version.h"
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
+#include "cipher/stream.h"
 #include "cli/cli_error.h"
 #include "cli/input.h"
 #include "cli/key_sources.h"
@@ -20,6 +22,15 @@
 
 namespace brelix {
 namespace {
+
+// The cores that this process may run on (fewer than the machine's under taskset or a cgroup's
+// cpuset), for the streaming form's threads.
+unsigned usableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 0;
+  return static_cast<unsigned>(CPU_COUNT(&cores));
+}
 
 CliStatus run(const Options& options) {
   // Keys first: they are small, and a refused key should not wait for a large input.
@@ -36,14 +47,30 @@ CliStatus run(const Options& options) {
     return CliError{kExitRefused, refused.where + ": " + std::string(errorMessage(state.error()))};
   }
 
-  Result<std::u16string, CliError> text = readInput(options.inputPath, options.lineBreaks);
-  if (!text.ok()) return text.error();
-  const Status status =
+  Result<Input, CliError> input = Input::open(options.inputPath);
+  if (!input.ok()) return input.error();
+  OutputSink output(options.outputPath);
+  StreamOptions streaming;
+  streaming.threads = usableCores();
+  const StreamInput bytes = input.value().streamInput();
+  const StreamStatus status =
       options.command == Command::kEncrypt
-          ? EncryptInPlace(state.value(), text.value(), group, day)
-          : DecryptInPlace(state.value(), text.value(), options.webFix, group, day);
-  if (!status.ok()) return CliError{kExitRefused, std::string(errorMessage(status.error()))};
-  return writeOutput(options.outputPath, text.value(), options.lineBreaks);
+          ? EncryptStream(state.value(), bytes, options.lineBreaks, group, day, output, streaming)
+          : DecryptStream(state.value(), bytes, options.lineBreaks, options.webFix, group, day,
+                          output, streaming);
+  // A file cut short under its mapping may still have given whole pages of zeros.
+  if (CliStatus unchanged = input.value().checkUnchanged(); !unchanged.ok()) return unchanged;
+  if (!status.ok()) {
+    switch (status.error().kind) {
+      case StreamError::Kind::kInvalidUtf8:
+        return input.value().invalidUtf8(status.error().offset);
+      case StreamError::Kind::kSinkFailed:
+        return output.error();
+      case StreamError::Kind::kKeyRefused:
+        return CliError{kExitRefused, std::string(errorMessage(status.error().key))};
+    }
+  }
+  return output.commit();
 }
 
 // Writes --help or --version to standard output.

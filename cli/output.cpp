@@ -93,16 +93,62 @@ CliStatus Output::commit() {
   return {};
 }
 
-CliStatus writeOutput(const std::string& path, std::u16string_view text, LineBreaks lineBreaks) {
-  Result<Output, CliError> output = Output::open(path);
-  if (!output.ok()) return output.error();
-  CliStatus status;
-  encodeUtf8(text, lineBreaks, [&](std::string_view block) {
-    status = output.value().write(block);
-    return status.ok();
-  });
-  if (!status.ok()) return status;
-  return output.value().commit();
+CliStatus Output::reserve(std::uint64_t size) {
+  if (size == 0) return {};
+  const int error = posix_fallocate(fd_, 0, static_cast<off_t>(size));
+  if (error == 0) return {};
+  // Not every file system sets room aside; the writes then find a full disk.
+  if (error != EOPNOTSUPP && error != EINVAL) return systemError("cannot write " + where_, error);
+  if (ftruncate(fd_, static_cast<off_t>(size)) != 0)
+    return systemError("cannot write " + where_, errno);
+  return {};
+}
+
+CliStatus Output::writeAt(std::uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return systemError("cannot write " + where_, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+    offset += static_cast<std::uint64_t>(put);
+  }
+  return {};
+}
+
+bool OutputSink::fail(CliError error) {
+  std::lock_guard lock(mutex_);
+  if (!error_) error_ = std::move(error);
+  return false;
+}
+
+bool OutputSink::start(std::uint64_t size) {
+  Result<Output, CliError> output = Output::open(path_);
+  if (!output.ok()) return fail(output.error());
+  output_.emplace(std::move(output.value()));
+  if (output_->writesInPlace()) {
+    if (CliStatus reserved = output_->reserve(size); !reserved.ok()) return fail(reserved.error());
+  }
+  return true;
+}
+
+bool OutputSink::writesAtOffsets() const {
+  return output_ && output_->writesInPlace();
+}
+
+bool OutputSink::write(std::uint64_t offset, std::string_view bytes) {
+  const CliStatus written =
+      output_->writesInPlace() ? output_->writeAt(offset, bytes) : output_->write(bytes);
+  return written.ok() || fail(written.error());
+}
+
+CliError OutputSink::error() const {
+  return error_.value_or(CliError{kExitRefused, "cannot write " + path_});
+}
+
+CliStatus OutputSink::commit() {
+  return output_->commit();
 }
 
 }  // namespace brelix

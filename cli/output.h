@@ -11,13 +11,17 @@
 //   Result<Output, CliError> output = Output::open("note.cipher");
 //   ... output.value().write(bytes) ...;  output.value().commit();
 
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cipher/result.h"
+#include "cipher/stream.h"
 #include "cli/cli_error.h"
 #include "cli/file_descriptor.h"
-#include "cli/text_io.h"
 
 namespace brelix {
 
@@ -36,6 +40,15 @@ class Output {
   // Appends `bytes`. Fails with status 1 and the system's reason ("No space left on device").
   CliStatus write(std::string_view bytes);
 
+  // Whether the output is a new file, which can be sized first and written at any offset.
+  bool writesInPlace() const { return !newFile_.empty(); }
+  // Sets aside room for `size` bytes in the new file, so that a full disk shows before anything
+  // is written. REQUIRES: writesInPlace().
+  CliStatus reserve(std::uint64_t size);
+  // Writes `bytes` at `offset` of the new file; several threads may do so at once.
+  // REQUIRES: writesInPlace().
+  CliStatus writeAt(std::uint64_t offset, std::string_view bytes);
+
   // Ends the output: a new file is flushed to the disk and takes the place of the named one.
   // REQUIRES: called once, after the last write().
   CliStatus commit();
@@ -50,7 +63,29 @@ class Output {
   std::string newFile_;   // the new file beside target_, until it is renamed
 };
 
-// Writes `text` as UTF-8 (cli/text_io.h) to the output named by `path`, and commits it.
-CliStatus writeOutput(const std::string& path, std::u16string_view text, LineBreaks lineBreaks);
+// Where the streaming form (cipher/stream.h) writes: the output named by `path`, opened only
+// once the whole input has been checked, so that a refused input leaves the output as it was.
+// A new file is written in place by every thread; anything else in order, in large pieces.
+class OutputSink : public StreamSink {
+ public:
+  explicit OutputSink(std::string path) : path_(std::move(path)) {}
+
+  bool start(std::uint64_t size) override;
+  bool writesAtOffsets() const override;
+  bool write(std::uint64_t offset, std::string_view bytes) override;
+
+  // REQUIRES: the run ended with StreamError::kSinkFailed. Why.
+  CliError error() const;
+  // Ends the output. REQUIRES: the run succeeded.
+  CliStatus commit();
+
+ private:
+  bool fail(CliError error);
+
+  std::string path_;
+  std::optional<Output> output_;
+  std::mutex mutex_;
+  std::optional<CliError> error_;  // the first
+};
 
 }  // namespace brelix
