@@ -139,7 +139,8 @@ const std::string& bytesOf(const Texts& t, Input input) {
 void streamed(benchmark::State& state, bool decrypt) {
   const Texts& t = texts(state.range(0));
   const std::string_view bytes = bytesOf(t, static_cast<Input>(state.range(1)));
-  const brelix::StreamInput input{{&bytes, 1}, {}};
+  brelix::StreamInput input;
+  input.blocks = {&bytes, 1};
   brelix::StreamOptions options;
   options.threads = static_cast<unsigned>(state.range(2));
   DroppingSink sink;

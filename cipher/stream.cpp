@@ -22,10 +22,10 @@ constexpr unsigned char kCr = '\r';
 constexpr unsigned char kLf = '\n';
 constexpr unsigned char kSpaceByte = ' ';
 
-// Chunks small enough that a mapped file's pages in use at once stay a small part of it, large
-// enough that each thread takes few.
+// Chunks small enough that a chunk and its output stay in a core's own cache, and that a
+// thread's buffers are a small part of a large input; large enough that each thread takes few.
 constexpr std::size_t kSmallestChunk = std::size_t{1} << 16;
-constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
+constexpr std::size_t kLargestChunk = std::size_t{1} << 18;
 // The deciphered run length whose trailing spaces are dropped.
 constexpr std::uint64_t kEightCharacterRun = 8;
 
@@ -43,13 +43,18 @@ std::uint64_t sequenceLength(unsigned char lead) {
   return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
-// The input's bytes by their offset, across the blocks.
+// The input's bytes by their offset, across the blocks, or read through a small window where
+// the input is read at offsets. Only the calling thread uses at() and address().
 class InputBytes {
  public:
-  explicit InputBytes(std::span<const std::string_view> blocks) : blocks_(blocks) {
-    starts_.reserve(blocks.size() + 1);
+  explicit InputBytes(const StreamInput& input) : input_(input), blocks_(input.blocks) {
+    if (input.read) {
+      starts_ = {0, input.size};
+      return;
+    }
+    starts_.reserve(blocks_.size() + 1);
     std::uint64_t start = 0;
-    for (std::string_view block : blocks) {
+    for (std::string_view block : blocks_) {
       starts_.push_back(start);
       start += block.size();
     }
@@ -57,9 +62,13 @@ class InputBytes {
   }
 
   std::uint64_t size() const { return starts_.back(); }
+  bool readAtOffsets() const { return static_cast<bool>(input_.read); }
+  // Whether a read through the window failed; at() then gave 0.
+  bool failed() const { return failed_; }
 
   // The block that holds `offset`. REQUIRES: offset < size().
   std::size_t blockOf(std::uint64_t offset) const {
+    if (readAtOffsets()) return 0;
     if (offset < starts_[cached_] || offset >= starts_[cached_ + 1]) {
       const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
       cached_ = static_cast<std::size_t>(after - starts_.begin()) - 1;
@@ -68,21 +77,38 @@ class InputBytes {
     }
     return cached_;
   }
-  std::uint64_t blockStart(std::size_t block) const { return starts_[block]; }
   std::uint64_t blockEnd(std::size_t block) const { return starts_[block + 1]; }
+  // Where `offset` lies in memory; nullptr for an input read at offsets.
   const char* address(std::uint64_t offset) const {
+    if (readAtOffsets()) return nullptr;
     const std::size_t block = blockOf(offset);
     return blocks_[block].data() + (offset - starts_[block]);
   }
 
   unsigned char at(std::uint64_t offset) const {
-    return static_cast<unsigned char>(*address(offset));
+    if (!readAtOffsets()) return static_cast<unsigned char>(*address(offset));
+    if (offset < windowStart_ || offset >= windowStart_ + window_.size()) {
+      windowStart_ = offset & ~std::uint64_t{kWindow - 1};
+      window_.resize(
+          static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size() - windowStart_)));
+      if (!input_.read(windowStart_, window_)) {
+        failed_ = true;
+        std::fill(window_.begin(), window_.end(), '\0');
+      }
+    }
+    return static_cast<unsigned char>(window_[static_cast<std::size_t>(offset - windowStart_)]);
   }
 
  private:
+  static constexpr std::size_t kWindow = 4096;
+
+  const StreamInput& input_;
   std::span<const std::string_view> blocks_;
   std::vector<std::uint64_t> starts_;
   mutable std::size_t cached_ = 0;
+  mutable std::vector<char> window_;
+  mutable std::uint64_t windowStart_ = 0;
+  mutable bool failed_ = false;
 };
 
 // What of the input is written: bytes [begin, cut), then a line break when `addLineBreak`. What
@@ -157,7 +183,7 @@ Ends settleEnds(const InputBytes& bytes, Direction direction) {
 // A piece of the input that starts at a character's first byte and ends after a character's
 // last byte (or where the input is invalid anyway).
 struct Chunk {
-  const char* data = nullptr;
+  const char* data = nullptr;  // nullptr: read at offsets
   std::size_t size = 0;
   std::uint64_t offset = 0;  // of its first byte in the input
   char next = 0;             // the byte after it, 0 after the last
@@ -226,24 +252,47 @@ ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes)
   return plan;
 }
 
-// Runs work(i) for every i below count on up to `threads` threads, the calling one included.
+// Runs work(w, i) for every i below count on up to `threads` threads, the calling one
+// included; w (below threads) tells the threads apart.
 template <typename Work>
 void forEachParallel(unsigned threads, std::size_t count, const Work& work) {
   std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+  const auto worker = [&](unsigned w) {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(w, i);
   };
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads && t < count; ++t) {
     try {
-      pool.emplace_back(worker);
+      pool.emplace_back(worker, t);
     } catch (const std::system_error&) {
       break;  // fewer threads, same result
     }
   }
-  worker();
+  worker(0);
   for (std::thread& thread : pool) thread.join();
 }
+
+// Copies run fastest between addresses that lie alike within a page (the kernel's copy from a
+// file's cache among them): a chunk read at offsets goes to the place of its buffer that lies
+// as its offset does.
+constexpr std::size_t kPage = 4096;
+
+// Room for one chunk's bytes, for each thread, where the input is read at offsets.
+class ChunkBuffers {
+ public:
+  ChunkBuffers(unsigned threads, std::size_t bytes)
+      : buffers_(threads), bytes_(bytes + 2 * kPage) {}
+  // Page-aligned, with a page to spare after the chunk's largest size.
+  char* get(unsigned w) {
+    if (!buffers_[w]) buffers_[w].reset(new char[bytes_]);
+    const auto at = reinterpret_cast<std::uintptr_t>(buffers_[w].get());
+    return buffers_[w].get() + ((kPage - at % kPage) % kPage);
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> buffers_;
+  std::size_t bytes_;
+};
 
 // Keeps the first `limit - first` printable bytes (0x20 and up) of out[0, size), whose first
 // printable byte is number `first` of the output; returns the new size. Only deciphered runs of
@@ -273,7 +322,7 @@ class StreamRun {
             const StreamOptions& options)
       : state_(state),
         input_(input),
-        bytes_(input.blocks),
+        bytes_(input),
         direction_(direction),
         groupKey_(groupKey),
         dayKey_(dayKey),
@@ -287,9 +336,13 @@ class StreamRun {
   void passedOver(const Chunk& chunk) const {
     if (input_.passedOver) input_.passedOver(chunk.offset, chunk.offset + chunk.size);
   }
-  // The chunk's output, with the eight-character rule, into `out` (room for chunk.size bytes).
-  std::size_t transform(std::size_t c, char* out) const;
-  std::uint64_t eightCharacterLimit() const;
+  // The chunk's bytes: where they lie, or read into `buffer` (a ChunkBuffers one); nothing when
+  // the read failed.
+  std::optional<std::string_view> chunkBytes(std::size_t c, char* buffer) const;
+  // The chunk's output, with the eight-character rule, into `out` (room for chunk.size bytes);
+  // nothing when the input could not be read.
+  std::optional<std::size_t> transform(std::size_t c, char* buffer, char* out) const;
+  std::optional<std::uint64_t> eightCharacterLimit() const;
   StreamStatus writeAtOffsets(unsigned threads);
   StreamStatus writeInOrder(unsigned threads);
 
@@ -307,7 +360,8 @@ class StreamRun {
   std::vector<ChunkPlace> places_;
   LayoutCipher form_;
   Utf8Writing writing_;
-  std::uint64_t printableLimit_ = 0;  // printable values beyond it give nothing
+  mutable std::optional<ChunkBuffers> inBuffers_;  // each thread's, for both passes
+  std::uint64_t printableLimit_ = 0;               // printable values beyond it give nothing
   std::uint64_t outputSize_ = 0;
 };
 
@@ -318,11 +372,21 @@ unsigned StreamRun::threadsFor(std::uint64_t size) const {
   return std::max(threads, 1u);
 }
 
-std::size_t StreamRun::transform(std::size_t c, char* out) const {
+std::optional<std::string_view> StreamRun::chunkBytes(std::size_t c, char* buffer) const {
+  const Chunk& chunk = plan_.chunks[c];
+  if (chunk.data != nullptr) return chunk.bytes();
+  char* at = buffer + chunk.offset % kPage;
+  if (!input_.read(chunk.offset, {at, chunk.size})) return std::nullopt;
+  return std::string_view(at, chunk.size);
+}
+
+std::optional<std::size_t> StreamRun::transform(std::size_t c, char* buffer, char* out) const {
   const Chunk& chunk = plan_.chunks[c];
   const ChunkPlace& place = places_[c];
   const std::size_t step = form_.period == 0 ? 0 : place.firstPrintable % form_.period;
-  std::size_t size = transformUtf8(form_, writing_, chunk.bytes(), chunk.next, step, out);
+  const std::optional<std::string_view> bytes = chunkBytes(c, buffer);
+  if (!bytes) return std::nullopt;
+  std::size_t size = transformUtf8(form_, writing_, *bytes, chunk.next, step, out);
   if (place.firstPrintable + place.printables > printableLimit_) {
     size = keepPrintables(out, size, place.firstPrintable, printableLimit_);
   }
@@ -331,12 +395,14 @@ std::size_t StreamRun::transform(std::size_t c, char* out) const {
 
 // A deciphered run of exactly eight characters loses its trailing spaces: the printable places
 // beyond what is left receive nothing. Rare, and small in what it deciphers, so done on its own.
-std::uint64_t StreamRun::eightCharacterLimit() const {
+std::optional<std::uint64_t> StreamRun::eightCharacterLimit() const {
   std::string run;
+  ChunkBuffers& in = *inBuffers_;
   std::vector<char> out(plan_.largest);
   for (std::size_t c = 0; c < plan_.chunks.size(); ++c) {
-    const std::size_t size = transform(c, out.data());
-    for (std::size_t i = 0; i < size; ++i) {
+    const std::optional<std::size_t> size = transform(c, in.get(0), out.data());
+    if (!size) return std::nullopt;
+    for (std::size_t i = 0; i < *size; ++i) {
       if (static_cast<unsigned char>(out[i]) >= kSpaceByte) run.push_back(out[i]);
     }
   }
@@ -352,21 +418,37 @@ StreamStatus StreamRun::run() {
   ends_ = settleEnds(bytes_, direction_);
   const std::uint64_t range = ends_.cut - ends_.begin;
   const unsigned threads = threadsFor(range);
-  std::size_t chunkBytes = options_.chunkBytes;
-  if (chunkBytes == 0) {
-    chunkBytes = threads == 1 ? kLargestChunk
-                              : std::clamp(static_cast<std::size_t>(range / (threads * 8u)),
-                                           kSmallestChunk, kLargestChunk);
+  std::size_t chunkSize = options_.chunkBytes;
+  if (chunkSize == 0) {
+    chunkSize = threads == 1 ? kLargestChunk
+                             : std::clamp(static_cast<std::size_t>(range / (threads * 8u)),
+                                          kSmallestChunk, kLargestChunk);
   }
-  plan_ = planChunks(bytes_, ends_, chunkBytes);
+  plan_ = planChunks(bytes_, ends_, chunkSize);
   const std::size_t count = plan_.chunks.size();
+  // Settling the ends and cutting the chunks read bytes all over the input (a page each, or a
+  // huge page where the file's cache has them).
+  if (input_.passedOver && bytes_.size() != 0) input_.passedOver(0, bytes_.size());
+
+  if (bytes_.failed()) return StreamError{StreamError::Kind::kReadFailed};
 
   // Pass 1.
   std::vector<Utf8Scan> scans(count);
-  forEachParallel(threads, count, [&](std::size_t c) {
-    scans[c] = scanUtf8(plan_.chunks[c].bytes(), plan_.chunks[c].next);
+  std::atomic<bool> unread{false};
+  // Where each thread reads its chunks, in both passes.
+  inBuffers_.emplace(threads + 1, bytes_.readAtOffsets() ? plan_.largest : 0);
+  ChunkBuffers& buffers = *inBuffers_;
+  forEachParallel(threads, count, [&](unsigned w, std::size_t c) {
+    const std::optional<std::string_view> chunk =
+        unread ? std::nullopt : chunkBytes(c, bytes_.readAtOffsets() ? buffers.get(w) : nullptr);
+    if (!chunk) {
+      unread = true;
+      return;
+    }
+    scans[c] = scanUtf8(*chunk, plan_.chunks[c].next);
     passedOver(plan_.chunks[c]);
   });
+  if (unread) return StreamError{StreamError::Kind::kReadFailed};
   for (std::size_t c = 0; c < count; ++c) {
     if (scans[c].error) {
       return StreamError{
@@ -394,7 +476,11 @@ StreamStatus StreamRun::run() {
   form_ = direction_.decrypt ? decipherForm(schedule.value(), static_cast<std::size_t>(N))
                              : encipherForm(schedule.value(), static_cast<std::size_t>(N));
   printableLimit_ = N;
-  if (direction_.decrypt && N == kEightCharacterRun) printableLimit_ = eightCharacterLimit();
+  if (direction_.decrypt && N == kEightCharacterRun) {
+    const std::optional<std::uint64_t> limit = eightCharacterLimit();
+    if (!limit) return StreamError{StreamError::Kind::kReadFailed};
+    printableLimit_ = *limit;
+  }
   for (std::size_t c = 0; c < count; ++c) {
     ChunkPlace& place = places_[c];
     const std::uint64_t kept =
@@ -418,20 +504,27 @@ StreamStatus StreamRun::run() {
 }
 
 StreamStatus StreamRun::writeAtOffsets(unsigned threads) {
-  std::atomic<bool> failed{false};
   const std::size_t count = plan_.chunks.size();
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+  std::atomic<bool> refused{false};
+  std::atomic<bool> unread{false};
   std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    std::unique_ptr<char[]> out(new char[std::max<std::size_t>(plan_.largest, 1)]);
-    for (std::size_t c; !failed && (c = next.fetch_add(1)) < count;) {
-      const std::size_t size = transform(c, out.get());
+  ChunkBuffers& in = *inBuffers_;
+  ChunkBuffers out(threads, plan_.largest);
+  forEachParallel(threads, threads, [&](unsigned w, std::size_t) {
+    for (std::size_t c; !refused && !unread && (c = next.fetch_add(1)) < count;) {
+      const std::optional<std::size_t> size =
+          transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, out.get(w));
+      if (!size) {
+        unread = true;
+        return;
+      }
       passedOver(plan_.chunks[c]);
-      if (size != 0 && !sink_.write(places_[c].outputOffset, {out.get(), size})) failed = true;
+      if (*size != 0 && !sink_.write(places_[c].outputOffset, {out.get(w), *size})) refused = true;
     }
-  };
-  forEachParallel(static_cast<unsigned>(std::min<std::size_t>(threads, count)), threads,
-                  [&](std::size_t) { worker(); });
-  if (failed) return StreamError{StreamError::Kind::kSinkFailed};
+  });
+  if (unread) return StreamError{StreamError::Kind::kReadFailed};
+  if (refused) return StreamError{StreamError::Kind::kSinkFailed};
   return {};
 }
 
@@ -439,85 +532,82 @@ StreamStatus StreamRun::writeAtOffsets(unsigned threads) {
 // hands them to the sink in order; the window bounds the memory in use.
 StreamStatus StreamRun::writeInOrder(unsigned threads) {
   const std::size_t count = plan_.chunks.size();
-  if (threads == 1 || count == 1) {
-    std::unique_ptr<char[]> out(new char[std::max<std::size_t>(plan_.largest, 1)]);
-    for (std::size_t c = 0; c < count; ++c) {
-      const std::size_t size = transform(c, out.get());
-      passedOver(plan_.chunks[c]);
-      if (size != 0 && !sink_.write(places_[c].outputOffset, {out.get(), size})) {
-        return StreamError{StreamError::Kind::kSinkFailed};
-      }
-    }
-    return {};
-  }
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
   struct Slot {
     std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
+    std::optional<std::size_t> size;  // nothing: the chunk could not be read
     bool ready = false;
   };
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-  const std::size_t window = std::min<std::size_t>(count, 2 * std::size_t{threads});
+  const std::size_t window = std::min<std::size_t>(count, std::size_t{threads} + 2);
   std::vector<Slot> slots(window);
+  ChunkBuffers& in = *inBuffers_;
+  const auto fill = [&](unsigned w, std::size_t c) {
+    Slot& slot = slots[c % window];
+    if (!slot.bytes) slot.bytes.reset(new char[std::max<std::size_t>(plan_.largest, 1)]);
+    slot.size = transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, slot.bytes.get());
+    passedOver(plan_.chunks[c]);
+  };
   std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t claimed = 0;  // chunks taken by a worker
-  std::size_t handed = 0;   // chunks handed to the sink
+  std::condition_variable roomFreed;   // a worker may claim another chunk
+  std::condition_variable chunkReady;  // the calling thread may hand the next one on
+  std::size_t claimed = 0;             // chunks taken by a worker
+  std::size_t handed = 0;              // chunks handed to the sink
   bool stop = false;
-
-  const auto worker = [&] {
+  const auto worker = [&](unsigned w) {
     for (;;) {
       std::size_t c = 0;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || claimed == count || claimed < handed + window; });
+        roomFreed.wait(lock, [&] { return stop || claimed == count || claimed < handed + window; });
         if (stop || claimed == count) return;
         c = claimed++;
       }
-      Slot& slot = slots[c % window];
-      if (!slot.bytes) slot.bytes.reset(new char[std::max<std::size_t>(plan_.largest, 1)]);
-      slot.size = transform(c, slot.bytes.get());
-      passedOver(plan_.chunks[c]);
+      fill(w, c);
       {
         std::lock_guard lock(mutex);
-        slot.ready = true;
+        slots[c % window].ready = true;
       }
-      changed.notify_all();
+      chunkReady.notify_one();
     }
   };
+  // One thread alone writes what it makes; more make while the calling thread writes.
   std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) {
+  for (unsigned t = 1; threads > 1 && t <= threads; ++t) {
     try {
-      pool.emplace_back(worker);
+      pool.emplace_back(worker, t);
     } catch (const std::system_error&) {
       break;
     }
   }
-  bool failed = false;
-  for (std::size_t c = 0; c < count && !failed; ++c) {
+  StreamStatus status;
+  for (std::size_t c = 0; c < count && status.ok(); ++c) {
     Slot& slot = slots[c % window];
     if (pool.empty()) {
-      // No thread could be started: the calling thread does the chunk itself.
-      if (!slot.bytes) slot.bytes.reset(new char[std::max<std::size_t>(plan_.largest, 1)]);
-      slot.size = transform(c, slot.bytes.get());
-      passedOver(plan_.chunks[c]);
+      fill(0, c);
     } else {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slot.ready; });
+      chunkReady.wait(lock, [&] { return slot.ready; });
     }
-    if (slot.size != 0 && !sink_.write(places_[c].outputOffset, {slot.bytes.get(), slot.size})) {
-      failed = true;
+    if (!slot.size) {
+      status = StreamError{StreamError::Kind::kReadFailed};
+    } else if (*slot.size != 0 &&
+               !sink_.write(places_[c].outputOffset, {slot.bytes.get(), *slot.size})) {
+      status = StreamError{StreamError::Kind::kSinkFailed};
     }
     {
       std::lock_guard lock(mutex);
       slot.ready = false;
       handed = c + 1;
-      if (failed) stop = true;
+      if (!status.ok()) stop = true;
     }
-    changed.notify_all();
+    if (status.ok()) {
+      roomFreed.notify_one();
+    } else {
+      roomFreed.notify_all();
+    }
   }
   for (std::thread& thread : pool) thread.join();
-  if (failed) return StreamError{StreamError::Kind::kSinkFailed};
-  return {};
+  return status;
 }
 
 }  // namespace

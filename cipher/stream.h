@@ -35,14 +35,22 @@
 
 namespace brelix {
 
-// The input's bytes in one or more blocks, in order: a mapped file gives one, a pipe read into
-// blocks several. A block may end anywhere, inside a character or between the CR and the LF of
-// a line break. Every block stays readable until the run returns.
+// The input: its bytes in memory, in one or more blocks, in order (a mapped file gives one, a
+// pipe read into blocks several); or, when `read` is set, a file read at offsets as the run goes,
+// which keeps the memory in use small whatever the file's size. A block may end anywhere, inside
+// a character or between the CR and the LF of a line break. Every block stays readable until
+// the run returns.
 struct StreamInput {
   std::span<const std::string_view> blocks;
-  // When set, called (from any thread, at most once per pass for each byte) when a pass has
-  // finished reading the input's bytes [begin, end), counted from its first byte. The second
-  // pass reads them again; after it, never. Lets a mapped file give back its pages as it goes.
+  // When set, the input is `size` bytes read by this instead of `blocks`: it fills `into` with
+  // the bytes from `offset` on, all of them, and returns false when it cannot (the reader knows
+  // why; the run ends with StreamError::kReadFailed). Called from several threads at once.
+  std::function<bool(std::uint64_t offset, std::span<char> into)> read;
+  std::uint64_t size = 0;
+  // When set, called (from any thread) whenever the run is done, for the moment, with the
+  // input's bytes [begin, end), counted from its first byte: after the ends are settled and the
+  // chunks cut, and after each pass over each chunk. Only the second pass's calls are final.
+  // Lets a mapped file give back its pages as the run goes.
   std::function<void(std::uint64_t begin, std::uint64_t end)> passedOver;
 };
 
@@ -70,6 +78,7 @@ struct StreamError {
     kKeyRefused,   // `key` says which
     kInvalidUtf8,  // `offset` says where
     kSinkFailed,   // the sink said no; it knows why
+    kReadFailed,   // StreamInput::read said no; it knows why
   };
   Kind kind;
   CipherError key = CipherError::kGroupKeyTooLong;

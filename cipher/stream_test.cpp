@@ -108,21 +108,31 @@ class CollectingSink : public StreamSink {
 };
 
 struct Shape {
-  std::size_t blockBytes = 0;  // 0: one block
+  std::size_t blockBytes = 0;  // 0: one block; SIZE_MAX: read at offsets
   std::size_t chunkBytes = 0;  // 0: the default
   unsigned threads = 1;
   bool atOffsets = false;
 };
 
+constexpr std::size_t kReadAtOffsets = SIZE_MAX;
+
 std::string describe(const Shape& shape) {
-  return "blocks of " + std::to_string(shape.blockBytes) + ", chunks of " +
-         std::to_string(shape.chunkBytes) + ", " + std::to_string(shape.threads) + " threads" +
-         (shape.atOffsets ? ", at offsets" : ", in order");
+  return (shape.blockBytes == kReadAtOffsets ? std::string("read at offsets")
+                                             : "blocks of " + std::to_string(shape.blockBytes)) +
+         ", chunks of " + std::to_string(shape.chunkBytes) + ", " + std::to_string(shape.threads) +
+         " threads" + (shape.atOffsets ? ", at offsets" : ", in order");
+}
+
+StreamInput oneBlock(const std::string_view& block) {
+  StreamInput input;
+  input.blocks = {&block, 1};
+  return input;
 }
 
 std::vector<std::string_view> cutIntoBlocks(std::string_view bytes, std::size_t blockBytes) {
   if (blockBytes == 0) return {bytes};
   std::vector<std::string_view> blocks;
+  if (blockBytes == kReadAtOffsets) return blocks;
   for (std::size_t at = 0; at < bytes.size(); at += blockBytes) {
     blocks.push_back(bytes.substr(at, blockBytes));
     if (at % (3 * blockBytes) == 0) blocks.push_back({});  // empty blocks are allowed too
@@ -132,15 +142,25 @@ std::vector<std::string_view> cutIntoBlocks(std::string_view bytes, std::size_t 
 
 BytePipelineOutcome streamed(std::string_view bytes, const Setting& s, const Shape& shape) {
   const std::vector<std::string_view> blocks = cutIntoBlocks(bytes, shape.blockBytes);
-  // Each pass reads each byte of the written range once.
+  // Each pass reads each byte of the written range once; the planning gives back all.
   std::vector<int> passes(bytes.size(), 0);
   std::mutex mutex;
-  StreamInput input{blocks, [&](std::uint64_t begin, std::uint64_t end) {
-                      std::lock_guard lock(mutex);
-                      EXPECT_LE(begin, end);
-                      EXPECT_LE(end, bytes.size());
-                      for (std::uint64_t i = begin; i < end && i < bytes.size(); ++i) ++passes[i];
-                    }};
+  StreamInput input;
+  input.blocks = blocks;
+  input.passedOver = [&](std::uint64_t begin, std::uint64_t end) {
+    std::lock_guard lock(mutex);
+    EXPECT_LE(begin, end);
+    EXPECT_LE(end, bytes.size());
+    for (std::uint64_t i = begin; i < end && i < bytes.size(); ++i) ++passes[i];
+  };
+  if (shape.blockBytes == kReadAtOffsets) {
+    input.size = bytes.size();
+    input.read = [bytes](std::uint64_t offset, std::span<char> into) {
+      EXPECT_LE(offset + into.size(), bytes.size());
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+      return true;
+    };
+  }
   StreamOptions options;
   options.threads = shape.threads;
   options.chunkBytes = shape.chunkBytes;
@@ -157,7 +177,7 @@ BytePipelineOutcome streamed(std::string_view bytes, const Setting& s, const Sha
     outcome.invalidUtf8At = status.error().offset;
     return outcome;
   }
-  for (int p : passes) EXPECT_TRUE(p == 0 || p == 2) << "a byte was passed over " << p << " times";
+  for (int p : passes) EXPECT_TRUE(p == 1 || p == 3) << "a byte was passed over " << p << " times";
   outcome.output = sink.output();
   return outcome;
 }
@@ -202,10 +222,12 @@ std::vector<Shape> edgeShapes() {
   for (std::size_t chunk = 1; chunk <= 7; ++chunk) shapes.push_back({0, chunk, 1, chunk % 2 == 0});
   for (std::size_t block : {1, 2, 3, 5}) shapes.push_back({block, 4, 1, block % 2 == 0});
   shapes.push_back({0, 0, 1, false});
+  shapes.push_back({kReadAtOffsets, 3, 1, true});
   return shapes;
 }
 
-const std::vector<Shape> kThreadedShapes = {{0, 1, 2, true}, {0, 3, 15, false}, {2, 1, 15, true}};
+const std::vector<Shape> kThreadedShapes = {
+    {0, 1, 2, true}, {0, 3, 15, false}, {2, 1, 15, true}, {kReadAtOffsets, 2, 15, false}};
 
 // The places where the streaming form has to settle something that the in-memory text shows
 // at once; each is also placed inside other text below.
@@ -379,7 +401,8 @@ TEST(StreamTest, InvalidUtf8InEveryChunkIsReportedWhereItStarts) {
       broken.insert(at, bad);
       const BytePipelineOutcome expected = reference(broken, encrypt);
       ASSERT_TRUE(expected.invalidUtf8At);
-      for (const Shape& shape : {Shape{0, 32, 1, false}, Shape{5, 9, 2, true}}) {
+      for (const Shape& shape :
+           {Shape{0, 32, 1, false}, Shape{5, 9, 2, true}, Shape{kReadAtOffsets, 16, 2, false}}) {
         EXPECT_EQ(streamed(broken, encrypt, shape).invalidUtf8At, expected.invalidUtf8At)
             << describe(shape) << ", invalid bytes at " << at;
       }
@@ -402,7 +425,8 @@ class RefusingSink : public StreamSink {
 TEST(StreamTest, AFailingSinkEndsTheRun) {
   const std::string text(100000, 'a');
   const std::string_view block = text;
-  const StreamInput input{{&block, 1}, {}};
+  StreamInput input;
+  input.blocks = {&block, 1};
   StreamOptions options;
   options.chunkBytes = 1000;
   options.threads = 4;
@@ -417,6 +441,35 @@ TEST(StreamTest, AFailingSinkEndsTheRun) {
   }
 }
 
+// A file read at offsets that cannot be read (cut short meanwhile, say) ends the run with
+// nothing written, in whichever step the read fails: the ends, a pass, a pass.
+TEST(StreamTest, AFailedReadEndsTheRunWithNothingWritten) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line of text " + std::to_string(i) + "\n";
+  for (const std::uint64_t failFrom :
+       {std::uint64_t{0}, std::uint64_t{100}, text.size() / 2, std::uint64_t{text.size() - 1}}) {
+    for (const bool atOffsets : {false, true}) {
+      StreamInput input;
+      input.size = text.size();
+      input.read = [&](std::uint64_t offset, std::span<char> into) {
+        if (offset + into.size() > failFrom) return false;
+        std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+        return true;
+      };
+      StreamOptions options;
+      options.chunkBytes = 1000;
+      options.threads = 3;
+      options.parallelFrom = 0;
+      CollectingSink sink(atOffsets);
+      const StreamStatus status = EncryptStream(keys().state, input, LineBreaks::kDesktop,
+                                                keys().group, keys().day, sink, options);
+      ASSERT_FALSE(status.ok()) << "reads fail from " << failFrom;
+      EXPECT_EQ(status.error().kind, StreamError::Kind::kReadFailed);
+      EXPECT_FALSE(sink.started());
+    }
+  }
+}
+
 TEST(StreamTest, ARefusedKeyFailsBeforeTheInputIsRead) {
   // The keyed alphabets come from acceptable keys; the run is then handed a refused one.
   const CipherState& state = keys().state;
@@ -425,7 +478,9 @@ TEST(StreamTest, ARefusedKeyFailsBeforeTheInputIsRead) {
   const std::string text = "hello\xFF";
   const std::string_view block = text;
   bool read = false;
-  const StreamInput input{{&block, 1}, [&](std::uint64_t, std::uint64_t) { read = true; }};
+  StreamInput input;
+  input.blocks = {&block, 1};
+  input.passedOver = [&](std::uint64_t, std::uint64_t) { read = true; };
   CollectingSink sink(false);
   const StreamStatus status =
       DecryptStream(state, input, LineBreaks::kDesktop, true, group, day, sink);
@@ -442,7 +497,7 @@ TEST(StreamTest, ASmallMessageIsOnePiece) {
   const std::string text = "Meet me at the bridge.\n";
   const std::string_view block = text;
   RefusingSink sink(100);
-  ASSERT_TRUE(EncryptStream(keys().state, {{&block, 1}, {}}, LineBreaks::kDesktop, keys().group,
+  ASSERT_TRUE(EncryptStream(keys().state, oneBlock(block), LineBreaks::kDesktop, keys().group,
                             keys().day, sink)
                   .ok());
   EXPECT_EQ(sink.writes(), 1);

@@ -58,10 +58,10 @@ CliStatus run(const Options& options) {
           ? EncryptStream(state.value(), bytes, options.lineBreaks, group, day, output, streaming)
           : DecryptStream(state.value(), bytes, options.lineBreaks, options.webFix, group, day,
                           output, streaming);
-  // A file cut short under its mapping may still have given whole pages of zeros.
-  if (CliStatus unchanged = input.value().checkUnchanged(); !unchanged.ok()) return unchanged;
   if (!status.ok()) {
     switch (status.error().kind) {
+      case StreamError::Kind::kReadFailed:
+        return input.value().readError();
       case StreamError::Kind::kInvalidUtf8:
         return input.value().invalidUtf8(status.error().offset);
       case StreamError::Kind::kSinkFailed:
@@ -70,6 +70,8 @@ CliStatus run(const Options& options) {
         return CliError{kExitRefused, std::string(errorMessage(status.error().key))};
     }
   }
+  // A file cut short after its last read: what was read may not be all that it held.
+  if (CliStatus unchanged = input.value().checkUnchanged(); !unchanged.ok()) return unchanged;
   return output.commit();
 }
 

@@ -2,8 +2,8 @@
 // chunks: the same output byte for byte, or the same invalid byte and nothing written.
 //
 // Input: one byte of flags (bit 0: decrypt, 1: exact, 2: Web Fix, 3: written at offsets, 4: two
-// threads), one byte for the chunk size (1 to 64 bytes), one for the block size (0: one block),
-// then the bytes to encipher or decipher.
+// threads, 5: read at offsets instead of from blocks), one byte for the chunk size (1 to 64 bytes),
+// one for the block size (0: one block), then the bytes to encipher or decipher.
 
 #include <algorithm>
 #include <cstddef>
@@ -79,7 +79,17 @@ void checkStream(const std::uint8_t* data, std::size_t size) {
   if (blockBytes == 0) blocks.push_back(bytes);
 
   StringSink sink(flags & 8);
-  const StreamInput streamInput{blocks, {}};
+  StreamInput streamInput;
+  streamInput.blocks = blocks;
+  if (flags & 32) {
+    // Read at offsets instead, as brelix-cli reads a regular file.
+    streamInput.size = bytes.size();
+    streamInput.read = [bytes](std::uint64_t offset, std::span<char> into) {
+      BRELIX_FUZZ_CHECK(offset + into.size() <= bytes.size());
+      std::copy_n(bytes.data() + offset, into.size(), into.data());
+      return true;
+    };
+  }
   const StreamStatus status =
       decrypt ? DecryptStream(state, streamInput, lineBreaks, webFix, group, day, sink, options)
               : EncryptStream(state, streamInput, lineBreaks, group, day, sink, options);
