@@ -1,11 +1,14 @@
 #include "cli/input.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -20,6 +23,18 @@ constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 // What a pipe from another program may hold at once: larger than the usual 64 KiB, so that the
 // writer wakes brelix-cli less often. As much as an unprivileged program may ask for.
 constexpr int kPipeBytes = 1 << 20;
+
+// Memory for a block, in huge pages where the kernel offers them on request: faulting in 4 MiB
+// a page of 4 KiB at a time costs more than reading the pipe into it.
+std::unique_ptr<char[], void (*)(char*)> newBlock() {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  auto* block = static_cast<char*>(std::aligned_alloc(kHugePage, kBlockBytes));
+  if (block == nullptr) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+  madvise(block, kBlockBytes, MADV_HUGEPAGE);
+#endif
+  return {block, [](char* b) { std::free(b); }};
+}
 
 std::string changedWhileRead(const std::string& where) {
   return where + ": the file changed while it was read";
@@ -63,7 +78,7 @@ Result<Input, CliError> Input::open(const std::string& path) {
   std::size_t used = kBlockBytes;
   for (;;) {
     if (used == kBlockBytes) {
-      input.blocks_.emplace_back(new char[kBlockBytes]);
+      input.blocks_.push_back(newBlock());
       input.views_.emplace_back(input.blocks_.back().get(), 0);
       used = 0;
     }

@@ -64,7 +64,7 @@ class Input {
   std::unique_ptr<std::mutex> failureMutex_ = std::make_unique<std::mutex>();
   std::optional<CliError> failure_;  // the first failed read
   // Anything else, read whole.
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<char[], void (*)(char*)>> blocks_;
   std::vector<std::string_view> views_;
 };
 
