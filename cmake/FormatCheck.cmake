@@ -1,6 +1,7 @@
 # Fails when a C++ file of the project is not formatted as .clang-format says.
 find_program(CLANG_FORMAT NAMES clang-format clang-format-14 REQUIRED)
 file(GLOB_RECURSE files
+  ${SOURCE_DIR}/cpu/*.cpp ${SOURCE_DIR}/cpu/*.h
   ${SOURCE_DIR}/cipher/*.cpp ${SOURCE_DIR}/cipher/*.h
   ${SOURCE_DIR}/settings/*.cpp ${SOURCE_DIR}/settings/*.h
   ${SOURCE_DIR}/testing/*.cpp ${SOURCE_DIR}/testing/*.h
