@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -521,15 +522,19 @@ class CliFaultTest : public CliTest {
     const std::string folder = work("");
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 
+    // The test's own environment without the variables set here, and without what run sets.
+    std::vector<std::string> dropped = {
+        "BRELIX_GROK=", "BRELIX_KOD=", "HOME=", "XDG_CONFIG_HOME=", "XDG_CONFIG_DIRS="};
+    for (const std::string& variable : run.environment) {
+      dropped.push_back(variable.substr(0, variable.find('=') + 1));
+    }
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
       const std::string_view entry(*variable);
-      for (const char* dropped :
-           {"BRELIX_GROK=", "BRELIX_KOD=", "HOME=", "XDG_CONFIG_HOME=", "XDG_CONFIG_DIRS="}) {
-        if (entry.starts_with(dropped)) goto next;
+      if (std::none_of(dropped.begin(), dropped.end(),
+                       [&](const std::string& name) { return entry.starts_with(name); })) {
+        environment.emplace_back(entry);
       }
-      environment.emplace_back(entry);
-    next:;
     }
     environment.push_back("HOME=" + home_.path().toStdString());
     environment.push_back("XDG_CONFIG_HOME=" +
@@ -808,6 +813,33 @@ TEST_F(CliFaultTest, StandardStreamsAndUsageAsUnixToolsHaveThem) {
   const RawOutcome help = spawn({.arguments = {"--help"}});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.find("--help-all"), std::string::npos);
+}
+
+TEST_F(CliFaultTest, OutputFileKeepsItsPermissionsAndLinks) {
+  writeAll(work("message.txt"), kMessage.toStdString());
+  // A file that is there keeps its permissions; a new one gets what the umask leaves of 0666.
+  writeAll(work("private.txt"), "earlier\n");
+  ASSERT_EQ(chmod(work("private.txt").c_str(), 0640), 0);
+  const RawOutcome kept = spawn(
+      {.arguments = {"-c", "umask 077; exec \"$0\" encrypt -o private.txt message.txt", BRELIX_CLI},
+       .program = "/bin/bash"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  const RawOutcome fresh = spawn(
+      {.arguments = {"-c", "umask 022; exec \"$0\" encrypt -o new.txt message.txt", BRELIX_CLI},
+       .program = "/bin/bash"});
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  struct stat status {};
+  ASSERT_EQ(stat(work("private.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat(work("new.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+
+  // A symbolic link stays a link: the file it points to gets the output.
+  ASSERT_EQ(symlink("private.txt", work("link.txt").c_str()), 0);
+  EXPECT_EQ(spawn({.arguments = {"decrypt", "-o", "link.txt", "private.txt"}}).status, 0);
+  ASSERT_EQ(lstat(work("link.txt").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(readAll(work("private.txt")), kMessage.toStdString());
 }
 
 }  // namespace
