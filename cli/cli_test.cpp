@@ -748,7 +748,9 @@ TEST_F(CliFaultTest, FullDiskNamesTheCause) {
   EXPECT_EQ(device.status, 1);
   EXPECT_EQ(device.err, "brelix-cli: cannot write /dev/full: No space left on device\n");
 
-  // A full file system: a small tmpfs, mounted in a mount namespace of its own (root only).
+  // A file system with less room than the output: a small tmpfs, mounted in a mount namespace of
+  // its own (root only). The first write then goes in part, without an error; the next one
+  // fails with the cause.
   const std::string disk = home_.filePath(QStringLiteral("disk")).toStdString();
   const std::string results = home_.filePath(QStringLiteral("results-")).toStdString();
   ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
@@ -758,15 +760,18 @@ TEST_F(CliFaultTest, FullDiskNamesTheCause) {
     mount -t tmpfs -o size=256k brelix-full "$disk" 2>/dev/null || exit 77
     printf 'earlier result\n' >"$disk/out.txt"
     cat /dev/zero >"$disk/filler" 2>/dev/null
+    truncate -s -16K "$disk/filler"
     "$cli" encrypt -o "$disk/out.txt" 2>"${results}o-err"; echo $? >"${results}o-status"
     "$cli" encrypt <message.txt >"$disk/stdout.txt" 2>"${results}s-err"
     echo $? >"${results}s-status"
     cat "$disk/out.txt" >"${results}o-after"; ls -A "$disk" >"${results}ls"
   )";
-  writeAll(work("message.txt"), kMessage.toStdString());
+  std::string message;
+  while (message.size() < (std::size_t{200} << 10)) message += kMessage.toStdString();
+  writeAll(work("message.txt"), message);
   const RawOutcome full = spawn({.arguments = {"--mount", "--propagation", "private", "/bin/bash",
                                                "-c", script, BRELIX_CLI, disk, results},
-                                 .input = kMessage.toStdString(),
+                                 .input = message,
                                  .program = "/usr/bin/unshare"});
   if (full.status != 0) GTEST_SKIP() << "no tmpfs of its own here: " << full.err;
   EXPECT_EQ(readAll(results + "o-status"), "1\n");
