@@ -78,4 +78,22 @@ inline int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Makes sure that descriptors 0, 1 and 2 are open, before the program opens anything: a file
+// it opens later must never take the number of a closed standard stream, or its bytes would go
+// where the user did not point them. A closed one is opened on /dev/null in the direction in
+// which it is not used, so that reading standard input or writing standard output still fails
+// with "Bad file descriptor", as it would have. Returns false when /dev/null cannot be opened.
+inline bool reserveStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, since those below it are open by now.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace brelix

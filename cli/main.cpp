@@ -15,6 +15,7 @@
 #include "cipher/alphabet.h"
 #include "cipher/stream.h"
 #include "cli/cli_error.h"
+#include "cli/file_descriptor.h"
 #include "cli/input.h"
 #include "cli/key_sources.h"
 #include "cli/options.h"
@@ -103,6 +104,10 @@ CliStatus runCommandLine(int argc, char** argv) {
 }  // namespace brelix
 
 int main(int argc, char** argv) {
+  if (!brelix::reserveStandardDescriptors()) {
+    std::fputs("brelix-cli: cannot open /dev/null in place of a closed standard stream\n", stderr);
+    return brelix::kExitRefused;
+  }
   brelix::CliStatus status;
   try {
     status = brelix::runCommandLine(argc, argv);

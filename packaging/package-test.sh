@@ -111,6 +111,15 @@ for program in /usr/bin/brelix /usr/bin/brelix-cli; do
   [[ "$described" == *", stripped"* ]] || fail "$program is not stripped: $described"
 done
 
+bash "$here/check-hardening.sh" /usr/bin/brelix /usr/bin/brelix-cli ||
+  fail "the installed programs lack the hardening of Debian's own builds"
+
+completions="$(pkg-config --variable=completionsdir bash-completion 2>/dev/null ||
+  echo /usr/share/bash-completion/completions)"
+for program in brelix brelix-cli; do
+  [ -f "$completions/$program" ] || fail "no bash completion for $program in $completions"
+done
+
 shown="$(/usr/bin/brelix-cli --version)"
 echo "$shown"
 [[ "$shown" =~ (^|[[:space:]])"$version"$ ]] || fail "brelix-cli --version shows '$shown', not $version"
