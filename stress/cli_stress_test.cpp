@@ -51,6 +51,11 @@ class CliStressTest : public ::testing::Test {
 
   std::filesystem::path file(const char* name) const { return dir_ / name; }
 
+  // Runs a shell command line and returns its exit status.
+  static int shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   // Runs brelix-cli with the arguments (a shell command line: paths here hold no quotes) and
   // returns its exit status.
   static int cli(const std::string& arguments) {
@@ -91,6 +96,36 @@ TEST_F(CliStressTest, MessageOf64MBBothWays) {
   EXPECT_TRUE(stress::sameText(readBytes(file("cipher")), expectedCipher));
   ASSERT_EQ(cli("decrypt < " + quoted(file("cipher")) + " > " + quoted(file("back"))), 0);
   EXPECT_TRUE(stress::sameText(readBytes(file("back")), expectedBack));
+}
+
+// Through pipes both ways, read as raw bytes into blocks: text with accented letters and
+// characters beyond U+FFFF, whose bytes fall across the blocks' and the chunks' edges.
+TEST_F(CliStressTest, AccentedMessageOf24MBThroughPipes) {
+  std::u16string message = stress::ordinaryText(std::size_t{24} << 20, u"\r\n", 64);
+  for (std::size_t i = 0; i < message.size(); i += 7) {
+    if (message[i] == u'e') message[i] = u'\u00E9';
+  }
+  for (std::size_t i = 0; i + 1 < message.size(); i += 101) {
+    if (message[i] > u' ' && message[i + 1] > u' ') {
+      message[i] = 0xD83D;  // U+1F600
+      message[i + 1] = 0xDE00;
+    }
+  }
+  writeBytes(file("message"), encodeUtf8(message, LineBreaks::kExact));
+  const EncryptedMessage e = engine_.encrypt(message);
+  for (const bool exact : {false, true}) {
+    const LineBreaks lineBreaks = exact ? LineBreaks::kExact : LineBreaks::kDesktop;
+    const std::string flag = exact ? " --exact" : "";
+    ASSERT_EQ(shell("cat " + quoted(file("message")) + " | " + quoted(BRELIX_CLI) + " encrypt" +
+                    flag + " | cat > " + quoted(file("cipher"))),
+              0);
+    EXPECT_TRUE(stress::sameText(readBytes(file("cipher")), encodeUtf8(e.cipherText, lineBreaks)));
+    ASSERT_EQ(shell("cat " + quoted(file("cipher")) + " | " + quoted(BRELIX_CLI) + " decrypt" +
+                    flag + " > " + quoted(file("back"))),
+              0);
+    EXPECT_TRUE(stress::sameText(readBytes(file("back")),
+                                 encodeUtf8(expectedRoundTrip(e.editedMessage), lineBreaks)));
+  }
 }
 
 TEST_F(CliStressTest, EveryUnicodeScalarValueExactly) {
