@@ -426,8 +426,7 @@ StreamStatus StreamRun::run() {
   }
   plan_ = planChunks(bytes_, ends_, chunkSize);
   const std::size_t count = plan_.chunks.size();
-  // Settling the ends and cutting the chunks read bytes all over the input (a page each, or a
-  // huge page where the file's cache has them).
+  // Settling the ends and cutting the chunks read bytes all over the input.
   if (input_.passedOver && bytes_.size() != 0) input_.passedOver(0, bytes_.size());
 
   if (bytes_.failed()) return StreamError{StreamError::Kind::kReadFailed};
@@ -461,13 +460,12 @@ StreamStatus StreamRun::run() {
   writing_.crLfAsLf = direction_.desktop;
   places_.resize(count);
   std::uint64_t N = 0;
-  std::uint64_t controls = 0;
   for (std::size_t c = 0; c < count; ++c) {
     const Utf8Counts& counts = scans[c].counts;
     places_[c].firstPrintable = N;
     places_[c].printables = counts.printable - (writing_.dropSpaces ? counts.spaces : 0);
     N += places_[c].printables;
-    controls = counts.controls - (writing_.crLfAsLf ? counts.crBeforeLf : 0);
+    const std::uint64_t controls = counts.controls - (writing_.crLfAsLf ? counts.crBeforeLf : 0);
     places_[c].outputSize = places_[c].printables + controls;
   }
   Result<KeySchedule> schedule =
