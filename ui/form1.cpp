@@ -322,10 +322,11 @@ void Form1::Command3_Click() {
 }
 
 void Form1::Command4_Click() {
-  clipboardClear();
-  const std::u16string text = boxText(*Cypher);
-  clipboardSetText(text, kPlainTextFormat);
-  clipboardSetText(text, kRichTextFormat);
+  // Cleared, then the text under each format, handed to the clipboard as one content.
+  ClipboardContent content;
+  content.setText(boxText(*Cypher), kPlainTextFormat);
+  content.setText(boxText(*Cypher), kRichTextFormat);
+  clipboardWrite(std::move(content));
   Command1->setFocus();
 }
 
