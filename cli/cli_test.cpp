@@ -333,6 +333,22 @@ TEST_F(CliTest, ErrorsSayWhatAndWhereAndWriteNothing) {
        1,
        settingsPath() + " [InitialKeyOfTheDay]: the value is not a single text; put it in "
                         "double quotes"},
+      // The shipped default as a user would write it: unquoted, the file would cut it at ";".
+      {{encrypt},
+       "x",
+       {},
+       "InitialKeyOfTheDay=Fri; 08/6\n",
+       1,
+       settingsPath() + " [InitialKeyOfTheDay]: the value holds a \";\" outside double quotes, "
+                        "where the settings file cuts it as a comment; put the value in double "
+                        "quotes, as in InitialKeyOfTheDay=\"...\""},
+      {{decrypt},
+       "x",
+       {},
+       "InitialGroupKey=\"Caf\xE9\"\n",
+       1,
+       settingsPath() +
+           " [InitialGroupKey]: the value is not valid UTF-8; save the settings file as UTF-8"},
       // Usage errors.
       {{}, {}, {}, {}, 2, QStringLiteral("No command given. Try 'brelix-cli --help'.")},
       {{QStringLiteral("scramble")},
