@@ -2,6 +2,8 @@
 // two key-mode check boxes.
 
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
@@ -194,6 +196,13 @@ class CommandsTest : public QObject {
     QCOMPARE(answerer.seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(answerer.seen[0].buttons, 1);
     QVERIFY(answerer.seen[0].okButton);
+    QVERIFY(answerer.seen[0].overShownParent);
+    // Wide enough for the whole title in a bold title-bar face, and for a title bar's buttons.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    QVERIFY2(answerer.seen[0].width >=
+                 QFontMetrics(titleFont).horizontalAdvance(answerer.seen[0].title) + 120,
+             qPrintable(QString::number(answerer.seen[0].width)));
     QVERIFY(windowState(*window_) == before);
     QCOMPARE(cypher.textCursor().selectedText(), "C");
     QCOMPARE(window_->focusWidget(), &cypher);

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
+#include <QWindow>
 
 #include "cipher/pipeline.h"
 #include "ui/controls.h"
@@ -245,9 +247,29 @@ void Form1::Form_Load() {
   Grok_LostFocus();
   Kod_LostFocus();
   setBoxText(*SrcMsg, u"Enter your message here.");
-  for (const std::string& problem : settingsProblems_) {
-    messageBox(this, QString::fromStdString(problem), kMessageBoxTitle);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (settingsProblems_.empty() || settingsProblemsTold_) return;
+  // A box opened before the window is on screen would stand alone in a corner of the screen;
+  // it waits for the window to be exposed, and then centres itself over it.
+  QWindow* shown = windowHandle();
+  if (shown->isExposed()) {
+    QMetaObject::invokeMethod(this, &Form1::showSettingsProblems, Qt::QueuedConnection);
+  } else {
+    shown->installEventFilter(this);
   }
+}
+
+void Form1::showSettingsProblems() {
+  if (settingsProblemsTold_) return;
+  settingsProblemsTold_ = true;
+  QStringList problems;
+  for (const std::string& problem : settingsProblems_) {
+    problems << QString::fromStdString(problem);
+  }
+  messageBox(this, problems.join(QLatin1String("\n\n")), kMessageBoxTitle);
 }
 
 void Form1::deriveKey(KeyRole role, KeyBox& box) {
@@ -272,6 +294,10 @@ void Form1::showRefusalAfterPress(CipherError error) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+    windowHandle()->removeEventFilter(this);
+    QMetaObject::invokeMethod(this, &Form1::showSettingsProblems, Qt::QueuedConnection);
+  }
   if (event->type() == QEvent::MouseButtonRelease && deferredRefusal_) {
     qApp->removeEventFilter(this);
     // Queued behind the release, and so behind the click that it completes.

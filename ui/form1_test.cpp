@@ -1,5 +1,6 @@
 // The window Form1: its start-up, its key boxes, and Encript and Decript through the boxes.
 
+#include <sys/stat.h>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
@@ -241,15 +242,69 @@ class Form1Test : public QObject {
     QVERIFY(!QFile::exists(settingsFile()));
   }
 
-  void anUnusableSettingIsToldAndTheDefaultServes() {
-    writeSettings("[General]\nInitialKeyOfTheDay=Mon, 3/4\n");  // unquoted: a list of two
+  // Each case's refusals in one box over the shown window; the boxes refused keep the defaults.
+  void anUnusableSettingIsToldOverTheWindowAndTheDefaultServes_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("told");  // in the one message, in this order
+    QTest::addColumn<QString>("grok");
+    QTest::newRow("unquoted list") << QByteArray("[General]\nInitialKeyOfTheDay=Mon, 3/4\n")
+                                   << QStringList{"[InitialKeyOfTheDay]: the value is not a single "
+                                                  "text; put it in double quotes.",
+                                                  "The KOD box starts with the shipped default."}
+                                   << "Heron#2";
+    QTest::newRow("unquoted semicolon")
+        << QByteArray("[General]\nInitialGroupKey=Swift\nInitialKeyOfTheDay=Fri; 08/6\n")
+        << QStringList{"[InitialKeyOfTheDay]: the value holds a \";\" outside double quotes",
+                       "put the value in double quotes, as in InitialKeyOfTheDay=\"...\".",
+                       "The KOD box starts with the shipped default."}
+        << "Swift";
+    QTest::newRow("both keys")
+        << QByteArray("[General]\nInitialGroupKey=\"Caf\xE9\"\nInitialKeyOfTheDay=a;b\n")
+        << QStringList{"[InitialGroupKey]: the value is not valid UTF-8",
+                       "The GROK box starts with the shipped default.",
+                       "[InitialKeyOfTheDay]: ", "The KOD box starts with the shipped default."}
+        << "Heron#2";
+  }
+  void anUnusableSettingIsToldOverTheWindowAndTheDefaultServes() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, told);
+    QFETCH(QString, grok);
+    writeSettings(content);
     const InitialKeys keys = readInitialKeys();
     MessageBoxAnswerer answerer;
     const auto window = showWindow(keys);
     QVERIFY(window);
-    QCOMPARE(answerer.seen.size(), 1u);
-    QVERIFY2(answerer.seen[0].text.contains(QLatin1String("InitialKeyOfTheDay")),
-             qPrintable(answerer.seen[0].text));
+    QTRY_COMPARE(answerer.seen.size(), 1u);
+    const QString& message = answerer.seen[0].text;
+    qsizetype at = 0;
+    for (const QString& part : told) {
+      at = message.indexOf(part, at);
+      QVERIFY2(at >= 0, qPrintable(part + QLatin1String(" not in: ") + message));
+    }
+    QVERIFY(message.startsWith(settingsFile() + QLatin1String(" [")));
+    QCOMPARE(answerer.seen[0].title, "Brelix MessageBox");
+    QVERIFY(answerer.seen[0].overShownParent);
+    QCOMPARE(text(*window, "Kod"), u"Fri; 08/6");
+    QCOMPARE(text(*window, "Grok"), grok.toStdU16String());
+    QTest::qWait(50);
+    QCOMPARE(answerer.seen.size(), 1u);  // told once
+  }
+
+  void aSettingsFileThatIsNotARegularFileIsToldOnce() {
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    QVERIFY(mkfifo(QFile::encodeName(settingsFile()).constData(), 0600) == 0);
+    const InitialKeys keys = readInitialKeys();
+    QVERIFY(QFile::remove(settingsFile()));
+    MessageBoxAnswerer answerer;
+    const auto window = showWindow(keys);
+    QVERIFY(window);
+    QTRY_COMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(answerer.seen[0].text,
+             settingsFile() + QLatin1String(": the settings file is not a regular file.\n"
+                                            "Both key boxes start with the shipped "
+                                            "defaults."));
+    QVERIFY(answerer.seen[0].overShownParent);
+    QCOMPARE(text(*window, "Grok"), u"Heron#2");
     QCOMPARE(text(*window, "Kod"), u"Fri; 08/6");
   }
 

@@ -3,11 +3,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QTextDocument>
 #include <algorithm>
@@ -146,6 +150,18 @@ void clipboardWrite(ClipboardContent content) {
 
 void messageBox(QWidget* parent, const QString& prompt, const QString& title) {
   QMessageBox box(QMessageBox::NoIcon, title, prompt, QMessageBox::Ok, parent);
+  // QMessageBox sizes itself to its prompt alone, and the window manager cuts a title wider than
+  // the box. Room for the title in the bold face of most title bars, a quarter wider for faces
+  // larger than the application's, and for the title bar's icon and buttons.
+  QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  titleFont.setBold(true);
+  constexpr int kTitleBarControls = 160;  // pixels
+  const int titleWidth =
+      QFontMetrics(titleFont).horizontalAdvance(title) * 5 / 4 + kTitleBarControls;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   // A busy pointer of the caller would otherwise hang over the box.
   const bool busy = QGuiApplication::overrideCursor() != nullptr;
   if (busy) QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
