@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
 
 #include "brelix/version.h"
 #include "settings/key_settings.h"
+#include "ui/app_icon.h"
 #include "ui/form1.h"
 #include "ui/initial_keys.h"
 
@@ -26,9 +26,7 @@ int main(int argc, char* argv[]) {
   parser.addVersionOption();
   parser.process(app);
 
-  // The resource holds the icon only when the build found it; the theme's comes first anyway.
-  QApplication::setWindowIcon(
-      QIcon::fromTheme(QStringLiteral("brelix"), QIcon(QStringLiteral(":/icons/brelix.svg"))));
+  QApplication::setWindowIcon(brelix::ui::windowIcon());
 
   brelix::ui::Form1 window(brelix::ui::readInitialKeys());
   window.show();
