@@ -199,6 +199,9 @@ void Form1::createMessagePanel() {
                           twipsRect(3360, 1575, 615, 225));
   Cypher = makeControl<TextBox>(Frame2, "Cypher", twipsRect(120, 1800, 4400, 1045));
   Cypher->setFont(face(QStringLiteral("Courier New"), 8.4));
+  // Cipher text has no spaces: it fills every line, and a drag only marks a part of it.
+  Cypher->setWrapAnywhere(true);
+  Cypher->setDragOut(false);
   setBoxText(*Cypher,
              u"Copy out going cypher text from here ande\r\n"
              u"               \r\n"
