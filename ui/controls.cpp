@@ -31,6 +31,12 @@ TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setTabChangesFocus(true);
   hideSelectionWithoutFocus();
+  // The box paints its own background, then its frame over it; the viewport paints only the
+  // text. At a fractional scale (125 %, 150 %) the viewport's edge falls inside a pixel of the
+  // frame, and an opaque viewport would paint over the frame's bottom and right lines.
+  setBackgroundRole(QPalette::Base);
+  setAutoFillBackground(true);
+  viewport()->setAutoFillBackground(false);
 }
 
 void TextBox::setWrapAnywhere(bool enabled) {

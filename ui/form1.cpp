@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,10 @@ constexpr int kClientWidth = 6840;  // twips
 constexpr int kClientHeight = 4488;
 
 const QString kMessageBoxTitle = QStringLiteral("Brelix MessageBox");
+
+// The light face of a classic desktop: window, panels, labels and buttons; text boxes are white
+// with black text.
+const QColor kButtonFace(0xF0, 0xF0, 0xF0);
 
 QFont face(const QString& family, qreal points, bool bold = false, bool italic = false) {
   QFont font(family);
@@ -114,6 +119,10 @@ void Form1::createWindow() {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
+  // The named colours (navy and magenta labels, white text) were chosen for a light face: the
+  // window keeps the classic light colours whatever the desktop's theme, so that under a dark
+  // theme the labels do not stand on a dark face. Set before the controls, which inherit it.
+  setPalette(QPalette(kButtonFace));
   setFont(face(QStringLiteral("MS Sans Serif"), 8.25));
 }
 

@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include "cipher/alphabet.h"
 #include "cipher/pipeline.h"
@@ -54,6 +56,20 @@ std::u16string engineMessage(std::u16string_view cipher, bool webFix, std::u16st
                              std::u16string dayKey) {
   const CipherState state = engineState(groupKey, dayKey);
   return DecryptMessage(state, cipher, webFix, groupKey, dayKey).value();
+}
+
+// Relative luminance and contrast ratio, as accessibility guidelines define them.
+double luminance(const QColor& colour) {
+  const auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+         0.0722 * channel(colour.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Types `text` over the whole content of a key box that has the focus.
@@ -178,6 +194,40 @@ class Form1Test : public QObject {
     QVERIFY(flags.testFlag(Qt::WindowTitleHint));
     window->resize(800, 600);
     QCOMPARE(window->size(), client);
+  }
+
+  // Under a dark desktop theme the window keeps the light face its named colours were chosen
+  // for: every enabled label and text box stays readable.
+  void keepsItsLightFaceUnderADarkDesktopTheme() {
+    const QPalette desktop = QApplication::palette();
+    QPalette dark(QColor(0x35, 0x35, 0x35));  // a dark scheme's window face, with white text
+    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+    {
+      const auto window = showWindow();
+      QVERIFY(window);
+      const QImage shot = window->grab().toImage();
+      const QColor face = shot.pixelColor(2, 2);  // the bare face of the window
+      QVERIFY2(luminance(face) > 0.8, qPrintable(face.name()));
+      for (const char* name : {"Label6", "Label7", "Label1", "Label2", "Label3", "Label9"}) {
+        auto& label = testing::control<QLabel>(*window, name);
+        const QColor ink = label.palette().color(QPalette::Active, QPalette::WindowText);
+        QVERIFY2(contrast(ink, face) >= 7, name);
+      }
+      QCOMPARE(testing::control<QLabel>(*window, "Label6").palette().color(QPalette::WindowText),
+               QColor(0x00, 0x00, 0x80));
+      for (const char* name : {"SrcMsg", "Cypher", "InMsg"}) {
+        const QPalette colours = textBox(*window, name).palette();
+        QVERIFY2(contrast(colours.color(QPalette::Text), colours.color(QPalette::Base)) >= 7, name);
+        QVERIFY2(luminance(colours.color(QPalette::Base)) > 0.9, name);
+      }
+      for (const char* name : {"Grok", "Kod"}) {
+        const QPalette colours = keyBox(*window, name).palette();
+        QVERIFY2(contrast(colours.color(QPalette::Text), colours.color(QPalette::Base)) >= 7, name);
+      }
+    }
+    QApplication::setPalette(desktop);
   }
 
   void namedFacesResolveToSubstitutes() {
