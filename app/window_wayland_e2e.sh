@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
 # End-to-end test of the window's clipboard on a real Wayland compositor.
 #
-#   window_wayland_e2e.sh BRELIX BRELIX_CLI
+#   window_wayland_e2e.sh sway|weston BRELIX BRELIX_CLI
 #
-# Starts its own Xvfb and sway nested in it (WLR_BACKENDS=x11, WLR_RENDERER=pixman), starts
-# BRELIX on Qt's Wayland platform, clicks through sway's output window with xdotool, and reads
-# and writes the clipboard with wl-copy and wl-paste:
+# Starts its own Xvfb and the compositor nested in it (sway: WLR_BACKENDS=x11,
+# WLR_RENDERER=pixman; weston: its x11 backend with the pixman renderer and the kiosk shell),
+# starts BRELIX on Qt's Wayland platform, clicks through the compositor's output window with
+# xdotool, and reads and writes the clipboard with wl-copy and wl-paste:
 #   - another program owns the clipboard first; Encript and Copy then make Brelix its owner,
 #     and every type on offer holds exactly the cipher text, which brelix-cli deciphers;
 #   - text that wl-copy puts there afterwards is what Paste takes (checked by a Copy), twice.
-# sway refuses to run as root, so run as root the test starts sway and the Wayland programs as
-# the unprivileged user brelix-e2e, which it creates when missing. Every process it started is
-# ended on the way out.
+# sway refuses to run as root, so run as root the test starts the compositor and the Wayland
+# programs as the unprivileged user brelix-e2e, which it creates when missing. Every process it
+# started is ended on the way out.
 set -euo pipefail
 
-brelix=$1
-cli=$2
+compositor=$1
+brelix=$2
+cli=$3
 
 if [ ! -x "$cli" ]; then
   echo "SKIP: brelix-cli is not built ($cli)"
   exit 77
 fi
-for tool in Xvfb sway swaymsg wl-copy wl-paste xdotool jq; do
+case $compositor in
+  sway) tools=(sway swaymsg jq) ;;
+  weston) tools=(weston import) ;;
+  *)
+    echo "usage: $0 sway|weston BRELIX BRELIX_CLI" >&2
+    exit 2
+    ;;
+esac
+for tool in Xvfb wl-copy wl-paste xdotool "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages.txt)"; exit 1; }
 done
 
 test_user=brelix-e2e
+unset WAYLAND_DISPLAY SWAYSOCK
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -40,9 +51,12 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-  echo "FAIL: $*"
-  for log in sway brelix; do
-    [ -s "$work/$log.log" ] && { echo "--- $log.log"; tail -n 20 "$work/$log.log"; }
+  echo "FAIL ($compositor): $*"
+  for log in "$compositor" brelix; do
+    if [ -s "$work/$log.log" ]; then
+      echo "--- $log.log"
+      tail -n 20 "$work/$log.log"
+    fi
   done
   exit 1
 }
@@ -67,12 +81,13 @@ if [ "$(id -u)" -eq 0 ]; then
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
       "$test_user" || fail "cannot create the user $test_user"
   fi
-  as_user=(runuser -u "$test_user" --)
+  # setpriv execs the program itself: the process started is the one that the cleanup ends.
+  as_user=(setpriv --reuid="$test_user" --regid="$test_user" --init-groups --)
 fi
 mkdir -p "$work/home/config" "$runtime"
 chmod 755 "$work"
 chmod 700 "$runtime"
-# The build folder may lie where that user cannot reach: the programs run from copies.
+# The build folder may lie where that user cannot reach: the window runs from a copy.
 cp "$brelix" "$work/brelix"
 sanitizers=()
 for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
@@ -81,18 +96,28 @@ for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
     cp "${BASH_REMATCH[1]}" "$work/$name.supp"
     value=${value/${BASH_REMATCH[1]}/$work/$name.supp}
   fi
-  [ -n "$value" ] && sanitizers+=("$name=$value")
+  if [ -n "$value" ]; then sanitizers+=("$name=$value"); fi
 done
-[ "${#as_user[@]}" -gt 0 ] && chown -R "$test_user:" "$work"
+if [ "${#as_user[@]}" -gt 0 ]; then chown -R "$test_user:" "$work"; fi
 
 in_session() {
   "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
-    XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-brelix ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} \
-    ${DISPLAY:+DISPLAY=$DISPLAY} "${sanitizers[@]}" "$@"
+    XDG_RUNTIME_DIR="$runtime" ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} ${DISPLAY:+DISPLAY=$DISPLAY} \
+    ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} "${sanitizers[@]}" "$@"
+}
+# The same in the background, the program's own process added to those ended on the way out.
+start_in_session() {
+  "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
+    XDG_RUNTIME_DIR="$runtime" ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} ${DISPLAY:+DISPLAY=$DISPLAY} \
+    ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} "${sanitizers[@]}" "$@" &
+  started=$!
+  pids+=("$started")
 }
 
+screen_width=1024
+screen_height=768
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 wait_for "Xvfb to choose a display" test -s "$work/display"
@@ -100,48 +125,82 @@ DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 echo "X display $DISPLAY"
 
-# Borderless, the window at the output's top-left corner, which is the top-left corner of
-# sway's output window on the X screen: a control's place in the window is its place on screen.
-cat >"$work/sway.conf" <<EOF
-xwayland disable
-default_border none
-default_floating_border none
-for_window [title="^Brelix - Cypher Text encription & decription\$"] floating enable, move position 0 0
-exec touch $runtime/sway-ready
-EOF
-in_session env WLR_BACKENDS=x11 WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-  sway --config "$work/sway.conf" >"$work/sway.log" 2>&1 &
-pids+=($!)
-wait_for "sway to start" test -e "$runtime/sway-ready"
-SWAYSOCK=$(ls "$runtime"/sway-ipc.*.sock)
+title='Brelix - Cypher Text encription & decription'
+# The window's size in pixels: its client area of 6840 x 4488 twips.
+window_width=456
+window_height=299
+
+case $compositor in
+  sway)
+    # Borderless, the window at the output's top-left corner, which is the top-left corner of
+    # sway's output window on the X screen.
+    {
+      echo 'xwayland disable'
+      echo 'default_border none'
+      echo 'default_floating_border none'
+      echo "for_window [title=\"^$title\$\"] floating enable, move position 0 0"
+      echo "exec touch $runtime/compositor-ready"
+    } >"$work/sway.conf"
+    start_in_session env WLR_BACKENDS=x11 WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+      sway --config "$work/sway.conf" >"$work/sway.log" 2>&1
+    wait_for "sway to start" test -e "$runtime/compositor-ready"
+    SWAYSOCK=$(ls "$runtime"/sway-ipc.*.sock)
+    ;;
+  weston)
+    start_in_session weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so \
+      --socket=wayland-brelix --width=$screen_width --height=$screen_height --idle-time=0 \
+      >"$work/weston.log" 2>&1
+    wait_for "weston to start" test -S "$runtime/wayland-brelix"
+    ;;
+esac
 # sway names its Wayland socket itself: wayland-1 or the next free one.
 socket=$(cd "$runtime" && ls wayland-* | grep -v lock | head -n1)
-[ -n "$socket" ] || fail "sway made no Wayland socket"
-in_session_wayland() { in_session env WAYLAND_DISPLAY="$socket" "$@"; }
+[ -n "$socket" ] || fail "$compositor made no Wayland socket"
+WAYLAND_DISPLAY=$socket
 
-clipboard_types() { in_session_wayland wl-paste --list-types; }
-clipboard_as() { in_session_wayland wl-paste --no-newline --type "$1"; }
+# A clipboard owner that does not answer would hold wl-paste for ever.
+clipboard_types() { in_session timeout 10 wl-paste --list-types; }
+clipboard_as() { in_session timeout 10 wl-paste --no-newline --type "$1"; }
 clipboard_holds() { clipboard_as text/plain | cmp -s - "$1"; }
 # Brelix's own content is the one that offers rich text.
 clipboard_is_brelix() { clipboard_types | grep -qxF text/rtf; }
 
 # Another program owns the clipboard before Brelix copies anything.
 printf 'OLD' >"$work/old"
-in_session_wayland wl-copy <"$work/old"
+in_session wl-copy <"$work/old"
 wait_for "wl-copy to own the clipboard" clipboard_holds "$work/old"
 
-in_session_wayland env QT_QPA_PLATFORM=wayland QT_WAYLAND_DISABLE_WINDOWDECORATION=1 \
-  "$work/brelix" >"$work/brelix.log" 2>&1 &
-brelix_pid=$!
-pids+=($brelix_pid)
+# Under the sanitizers, leaks go unchecked here, and only here: Qt 6.4's Wayland platform never
+# frees the data sources of the clipboard and the content handed to them, and their stacks end
+# in system libraries that LeakSanitizer cannot follow. Brelix's own code is checked for leaks
+# by the offscreen and X11 tests.
+start_in_session env ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0} \
+  QT_QPA_PLATFORM=wayland QT_WAYLAND_DISABLE_WINDOWDECORATION=1 "$work/brelix" >"$work/brelix.log" 2>&1
+brelix_pid=$started
 
-title='Brelix - Cypher Text encription & decription'
-window_node() {
-  in_session_wayland swaymsg -t get_tree |
-    jq -e --arg title "$title" '.. | objects | select(.name? == $title and .visible and .focused)'
-}
-wait_for "the window, shown and focused" window_node
-read -r origin_x origin_y < <(window_node | jq -r '"\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y)"')
+case $compositor in
+  sway)
+    window_node() {
+      in_session swaymsg -t get_tree |
+        jq -e --arg title "$title" '.. | objects | select(.name? == $title and .visible and .focused)'
+    }
+    wait_for "the window, shown and focused" window_node
+    read -r origin_x origin_y < <(window_node | jq -r '"\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y)"')
+    ;;
+  weston)
+    # The kiosk shell centres a window of fixed size on the output, which fills weston's output
+    # window at the X screen's top-left corner. The window is up once the black of the empty
+    # output gives way to its face there.
+    origin_x=$(((screen_width - window_width) / 2))
+    origin_y=$(((screen_height - window_height) / 2))
+    face_shown() {
+      ! import -window root -crop "1x1+$((origin_x + 4))+$((origin_y + window_height - 4))" txt:- |
+        grep -qi '#000000'
+    }
+    wait_for "the window's face on the screen" face_shown
+    sleep 0.5
+    ;;
+esac
 echo "window at $origin_x,$origin_y"
 
 # The centre of a control, in screen pixels: its panel's place plus its own, in twips / 15.
@@ -176,14 +235,14 @@ while read -r type; do
     fail "$type holds '$(cat -A "$work/offered")', not the cipher text '$(cat -A "$work/cipher")'"
 done <<<"$types"
 
-in_session_wayland wl-paste | "$cli" decrypt >"$work/deciphered" || fail "wl-paste | brelix-cli decrypt failed"
+in_session timeout 10 wl-paste | "$cli" decrypt >"$work/deciphered" || fail "wl-paste | brelix-cli decrypt failed"
 printf 'Enter your message here.\n' | cmp -s - "$work/deciphered" ||
   fail "wl-paste | brelix-cli decrypt gave '$(cat -A "$work/deciphered")'"
 
 # Paste takes what another program copied after Brelix's own Copy; Copy shows what it took.
 for note in 'Second note' 'Third note, later'; do
   printf '%s' "$note" | "$cli" encrypt --exact >"$work/other"
-  in_session_wayland wl-copy <"$work/other"
+  in_session wl-copy <"$work/other"
   wait_for "wl-copy to own the clipboard" clipboard_holds "$work/other"
   click $paste_button
   click $copy_button
@@ -193,11 +252,21 @@ for note in 'Second note' 'Third note, later'; do
     fail "after Paste of '$(cat "$work/other")' and Copy, the clipboard holds '$(cat -A "$work/offered")'"
 done
 
-in_session_wayland swaymsg "[title=\"^$title\$\"] kill" >/dev/null
-for _ in $(seq 100); do
+# Closed as the user closes it where the compositor lets a script do so, asked again every 2 s
+# on a busy machine; weston's kiosk shell has no way, and there the program is ended.
+for n in $(seq 0 199); do
   kill -0 "$brelix_pid" 2>/dev/null || break
+  if ((n % 20 == 0)); then
+    if [ "$compositor" = sway ]; then
+      in_session swaymsg "[title=\"^$title\$\"] kill" >/dev/null || true
+    else
+      kill "$brelix_pid"
+    fi
+  fi
   sleep 0.1
 done
 kill -0 "$brelix_pid" 2>/dev/null && fail "the window did not close"
-wait "$brelix_pid" || fail "brelix exited with status $?"
-echo "PASS: Copy over another owner, every type the cipher text, wl-paste | brelix-cli decrypt, Paste of later copies"
+if [ "$compositor" = sway ]; then
+  wait "$brelix_pid" || fail "brelix exited with status $?"
+fi
+echo "PASS ($compositor): Copy over another owner, every type the cipher text, wl-paste | brelix-cli decrypt, Paste of later copies"
