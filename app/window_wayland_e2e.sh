@@ -35,7 +35,7 @@ for tool in Xvfb wl-copy wl-paste xdotool "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages.txt)"; exit 1; }
 done
 
-test_user=brelix-e2e
+test_user="brelix-e2e"
 unset WAYLAND_DISPLAY SWAYSOCK
 work=$(mktemp -d)
 pids=()
@@ -154,7 +154,10 @@ case $compositor in
     ;;
 esac
 # sway names its Wayland socket itself: wayland-1 or the next free one.
-socket=$(cd "$runtime" && ls wayland-* | grep -v lock | head -n1)
+socket=
+for candidate in "$runtime"/wayland-*; do
+  if [ -S "$candidate" ]; then socket=$(basename "$candidate") && break; fi
+done
 [ -n "$socket" ] || fail "$compositor made no Wayland socket"
 WAYLAND_DISPLAY=$socket
 
