@@ -39,20 +39,37 @@ std::optional<std::u16string> Hash(std::u16string_view src, std::u16string_view 
   return picked;
 }
 
-Result<DerivedKey> DeriveKeyedAlphabet(KeyRole role, std::u16string_view boxText) {
-  const bool group = role == KeyRole::kGroup;
+const KeyRoleInfo& keyRole(KeyRole role) {
+  static constexpr KeyRoleInfo kGroup{"group key",
+                                      "GROK",
+                                      kGroupKeyFillIn,
+                                      CipherError::kGroupKeyTooLong,
+                                      "The group key (GROK) is too long.",
+                                      &CipherState::AI,
+                                      &CipherState::GAS};
+  static constexpr KeyRoleInfo kDay{"key of the day",
+                                    "KOD",
+                                    kDayKeyFillIn,
+                                    CipherError::kDayKeyTooLong,
+                                    "The key of the day (KOD) is too long.",
+                                    &CipherState::AO,
+                                    &CipherState::KAS};
+  return role == KeyRole::kGroup ? kGroup : kDay;
+}
+
+Result<DerivedKey> DeriveKeyedAlphabet(const CipherState& state, KeyRole role,
+                                       std::u16string_view boxText) {
+  const KeyRoleInfo& info = keyRole(role);
   DerivedKey key;
-  key.boxText = boxText.empty() ? std::u16string(group ? kGroupKeyFillIn : kDayKeyFillIn)
-                                : std::u16string(boxText);
-  const std::u16string base = group ? RevStr(kGroupAlphabetSource) : std::u16string(kDayAlphabet);
-  std::optional<std::u16string> keyed = Hash(key.boxText, base, kNumA);
-  if (!keyed) return group ? CipherError::kGroupKeyTooLong : CipherError::kDayKeyTooLong;
+  key.boxText = std::u16string(boxText.empty() ? info.fillIn : boxText);
+  std::optional<std::u16string> keyed = Hash(key.boxText, state.*info.base, kNumA);
+  if (!keyed) return info.tooLong;
   key.keyedAlphabet = std::move(*keyed);
   return key;
 }
 
 void applyDerivedKey(CipherState& state, KeyRole role, const DerivedKey& key) {
-  (role == KeyRole::kGroup ? state.GAS : state.KAS) = key.keyedAlphabet;
+  state.*keyRole(role).keyed = key.keyedAlphabet;
 }
 
 Result<CipherState> MakeCipherState(std::u16string& groupKey, std::u16string& dayKey) {
@@ -60,7 +77,7 @@ Result<CipherState> MakeCipherState(std::u16string& groupKey, std::u16string& da
   const std::pair<KeyRole, std::u16string*> keys[] = {{KeyRole::kGroup, &groupKey},
                                                       {KeyRole::kDay, &dayKey}};
   for (auto [role, text] : keys) {
-    Result<DerivedKey> key = DeriveKeyedAlphabet(role, *text);
+    Result<DerivedKey> key = DeriveKeyedAlphabet(state, role, *text);
     if (!key.ok()) return key.error();
     applyDerivedKey(state, role, key.value());
     *text = key.value().boxText;

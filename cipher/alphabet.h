@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cipher/key_role.h"
 #include "cipher/result.h"
 
 namespace brelix {
@@ -52,8 +53,6 @@ CipherState InitCipherState();
 std::optional<std::u16string> Hash(std::u16string_view src, std::u16string_view Hstr,
                                    std::size_t Hlen);
 
-enum class KeyRole { kGroup, kDay };
-
 struct DerivedKey {
   std::u16string boxText;        // what the key box holds afterwards
   std::u16string keyedAlphabet;  // GAS for the group key, KAS for the key of the day
@@ -61,9 +60,11 @@ struct DerivedKey {
 
 // What Grok_LostFocus and Kod_LostFocus do, as a pure function: an empty box text becomes the
 // role's fill-in text (a text of spaces is not empty), then the keyed alphabet is Hash of the
-// box text over AI (group) or AO (day).
+// box text over the state's AI (group) or AO (day).
+// REQUIRES: state.AI and state.AO set, as InitCipherState sets them.
 // Fails with kGroupKeyTooLong or kDayKeyTooLong when the key's weighted sum would pass the limit.
-Result<DerivedKey> DeriveKeyedAlphabet(KeyRole role, std::u16string_view boxText);
+Result<DerivedKey> DeriveKeyedAlphabet(const CipherState& state, KeyRole role,
+                                       std::u16string_view boxText);
 
 // Sets GAS or KAS from a derivation.
 void applyDerivedKey(CipherState& state, KeyRole role, const DerivedKey& key);

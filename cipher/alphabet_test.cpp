@@ -23,7 +23,7 @@ std::u16string sorted(std::u16string s) {
 }
 
 std::u16string keyed(KeyRole role, std::u16string_view key) {
-  Result<DerivedKey> derived = DeriveKeyedAlphabet(role, key);
+  Result<DerivedKey> derived = DeriveKeyedAlphabet(InitCipherState(), role, key);
   EXPECT_TRUE(derived.ok()) << "key refused";
   return derived.ok() ? derived.value().keyedAlphabet : std::u16string();
 }
@@ -121,7 +121,7 @@ TEST(DeriveKeyedAlphabetTest, EmptyBoxGetsItsFillInText) {
       {KeyRole::kDay, u"Heron#2", u"Heron#2"},
   };
   for (const Case& c : cases) {
-    Result<DerivedKey> derived = DeriveKeyedAlphabet(c.role, c.boxText);
+    Result<DerivedKey> derived = DeriveKeyedAlphabet(InitCipherState(), c.role, c.boxText);
     ASSERT_TRUE(derived.ok());
     EXPECT_EQ(derived.value().boxText, c.expectedBox);
     EXPECT_EQ(derived.value().keyedAlphabet, keyed(c.role, c.expectedBox));
@@ -130,26 +130,46 @@ TEST(DeriveKeyedAlphabetTest, EmptyBoxGetsItsFillInText) {
 
 TEST(DeriveKeyedAlphabetTest, DerivationIsDeterministicAndTouchesOneAlphabet) {
   CipherState state = InitCipherState();
-  applyDerivedKey(state, KeyRole::kGroup, DeriveKeyedAlphabet(KeyRole::kGroup, u"Heron#2").value());
-  applyDerivedKey(state, KeyRole::kDay, DeriveKeyedAlphabet(KeyRole::kDay, u"Fri; 08/6").value());
+  applyDerivedKey(state, KeyRole::kGroup,
+                  DeriveKeyedAlphabet(InitCipherState(), KeyRole::kGroup, u"Heron#2").value());
+  applyDerivedKey(state, KeyRole::kDay,
+                  DeriveKeyedAlphabet(InitCipherState(), KeyRole::kDay, u"Fri; 08/6").value());
   const std::u16string gas = state.GAS;
-  applyDerivedKey(state, KeyRole::kDay, DeriveKeyedAlphabet(KeyRole::kDay, u"other").value());
+  applyDerivedKey(state, KeyRole::kDay,
+                  DeriveKeyedAlphabet(InitCipherState(), KeyRole::kDay, u"other").value());
   EXPECT_EQ(state.GAS, gas);
   EXPECT_EQ(state.KAS, keyed(KeyRole::kDay, u"other"));
   EXPECT_EQ(keyed(KeyRole::kGroup, u"Heron#2"), gas);
 }
 
+TEST(DeriveKeyedAlphabetTest, RearrangesTheStatesBaseAlphabets) {
+  // A state whose base alphabets are in another order derives other keyed alphabets: the
+  // derivation takes its base from the state, not from a copy of its own.
+  CipherState state = InitCipherState();
+  std::reverse(state.AI.begin(), state.AI.end());
+  std::rotate(state.AO.begin(), state.AO.begin() + 1, state.AO.end());
+  for (KeyRole role : kKeyRoles) {
+    const std::u16string& base = role == KeyRole::kGroup ? state.AI : state.AO;
+    Result<DerivedKey> derived = DeriveKeyedAlphabet(state, role, u"Heron#2");
+    ASSERT_TRUE(derived.ok());
+    EXPECT_EQ(derived.value().keyedAlphabet, Hash(u"Heron#2", base, kNumA).value())
+        << keyRole(role).label;
+    EXPECT_NE(derived.value().keyedAlphabet, keyed(role, u"Heron#2")) << keyRole(role).label;
+  }
+}
+
 TEST(DeriveKeyedAlphabetTest, RefusesTooLongKeysNamingTheKey) {
   const std::u16string tooLong(5838, u'~');
-  Result<DerivedKey> group = DeriveKeyedAlphabet(KeyRole::kGroup, tooLong);
-  Result<DerivedKey> day = DeriveKeyedAlphabet(KeyRole::kDay, tooLong);
+  Result<DerivedKey> group = DeriveKeyedAlphabet(InitCipherState(), KeyRole::kGroup, tooLong);
+  Result<DerivedKey> day = DeriveKeyedAlphabet(InitCipherState(), KeyRole::kDay, tooLong);
   ASSERT_FALSE(group.ok());
   ASSERT_FALSE(day.ok());
   EXPECT_EQ(group.error(), CipherError::kGroupKeyTooLong);
   EXPECT_EQ(day.error(), CipherError::kDayKeyTooLong);
   EXPECT_EQ(errorMessage(group.error()), "The group key (GROK) is too long.");
   EXPECT_EQ(errorMessage(day.error()), "The key of the day (KOD) is too long.");
-  EXPECT_TRUE(DeriveKeyedAlphabet(KeyRole::kGroup, std::u16string(5837, u'~')).ok());
+  EXPECT_TRUE(
+      DeriveKeyedAlphabet(InitCipherState(), KeyRole::kGroup, std::u16string(5837, u'~')).ok());
 }
 
 TEST(MakeCipherStateTest, DerivesBothKeysAndWritesFillInsBack) {

@@ -264,15 +264,12 @@ Status EncryptInPlace(const CipherState& state, std::u16string& text, std::u16st
 
 Result<EncryptedMessage> EncryptMessage(const CipherState& state, std::u16string_view message,
                                         std::u16string_view groupKey, std::u16string_view dayKey) {
-  const std::size_t N = CountChars(message);
-  Result<KeySchedule> schedule = BuildKeySchedule(state, N, groupKey, dayKey);
-  if (!schedule.ok()) return schedule.error();
   EncryptedMessage result;
   result.editedMessage = std::u16string(message);
   EditMessage(result.editedMessage);
   result.cipherText = result.editedMessage;
-  trimTrailingBlankLines(result.cipherText);
-  encipherLayout(schedule.value(), N, result.cipherText);
+  const Status status = EncryptInPlace(state, result.cipherText, groupKey, dayKey);
+  if (!status.ok()) return status.error();
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cipher/run.h"
 #include "cipher/text.h"
+#include "testing/keyed_engine.h"
 #include "testing/pipeline_reference.h"
 
 namespace brelix {
@@ -41,15 +42,9 @@ std::string show(std::u16string_view text) {
 
 class PipelineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::u16string group(kGroupKey), day(kDayKey);
-    state_ = MakeCipherState(group, day).value();
-  }
-  EncryptedMessage encrypt(std::u16string_view message) const {
-    return EncryptMessage(state_, message, kGroupKey, kDayKey).value();
-  }
+  EncryptedMessage encrypt(std::u16string_view message) const { return engine_.encrypt(message); }
   std::u16string decrypt(std::u16string_view cipher, bool webFix = true) const {
-    return DecryptMessage(state_, cipher, webFix, kGroupKey, kDayKey).value();
+    return engine_.decrypt(cipher, webFix);
   }
   std::u16string decipherRun(std::u16string_view run) const {
     return DecipherRun(state_, run, kGroupKey, kDayKey).value();
@@ -62,7 +57,8 @@ class PipelineTest : public ::testing::Test {
     return brelix::stepwiseDecrypt(state_, std::u16string(text), webFix, kGroupKey, kDayKey);
   }
 
-  CipherState state_;
+  const KeyedEngine engine_{kGroupKey, kDayKey};
+  const CipherState& state_ = engine_.state();
 };
 
 TEST_F(PipelineTest, PinnedCipherText) {

@@ -1,13 +1,15 @@
 #include "cipher/result.h"
 
+#include "cipher/key_role.h"
+
 namespace brelix {
 
 std::string_view errorMessage(CipherError error) {
   switch (error) {
     case CipherError::kGroupKeyTooLong:
-      return "The group key (GROK) is too long.";
+      return keyRole(KeyRole::kGroup).tooLongText;
     case CipherError::kDayKeyTooLong:
-      return "The key of the day (KOD) is too long.";
+      return keyRole(KeyRole::kDay).tooLongText;
     case CipherError::kCharacterOutsideAlphabet:
       return "The text holds a character that cannot be enciphered.";
     case CipherError::kAlphabetNotDerived:

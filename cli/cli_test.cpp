@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QByteArray>
 #include <QDir>
@@ -14,9 +16,17 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "brelix/version.h"
 #include "cipher/alphabet.h"
@@ -357,12 +367,12 @@ TEST_F(CliTest, ErrorsSayWhatAndWhereAndWriteNothing) {
        {},
        2,
        QStringLiteral("Unknown command 'scramble'. Try 'brelix-cli --help'.")},
-      {{encrypt, QStringLiteral("--grok"), QStringLiteral("secret")},
+      {{encrypt, QStringLiteral("--bogus"), QStringLiteral("secret")},
        {},
        {},
        {},
        2,
-       QStringLiteral("Unknown option 'grok'. Try 'brelix-cli --help'.")},
+       QStringLiteral("unrecognized option '--bogus'. Try 'brelix-cli --help'.")},
       {{encrypt, QStringLiteral("a.txt"), QStringLiteral("b.txt")},
        {},
        {},
@@ -380,7 +390,7 @@ TEST_F(CliTest, ErrorsSayWhatAndWhereAndWriteNothing) {
        {},
        {},
        2,
-       QStringLiteral("Missing value after '-o'. Try 'brelix-cli --help'.")},
+       QStringLiteral("option requires an argument -- 'o'. Try 'brelix-cli --help'.")},
       {{encrypt, QStringLiteral("--kod-file=")},
        {},
        {},
@@ -458,6 +468,399 @@ TEST_F(CliTest, HelpAndVersion) {
                            "--no-web-fix", "-o, --output"}) {
     EXPECT_TRUE(help.out.contains(part)) << part;
   }
+}
+
+// A run of brelix-cli started without QProcess, for what QProcess cannot give the child:
+// arguments that are not UTF-8, closed standard streams, a program in between (a shell).
+struct RawRun {
+  std::vector<std::string> arguments;  // after the program's name
+  std::string input;
+  bool closeStdin = false;
+  bool closeStdout = false;
+  bool closeStderr = false;
+  std::vector<std::string> environment;  // NAME=value, on top of the test's own
+  std::string program = BRELIX_CLI;
+};
+
+struct RawOutcome {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+std::string readAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(file.good()) << path;
+}
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+class CliFaultTest : public CliTest {
+ protected:
+  // Qt cannot name, and so cannot remove, files whose names are not UTF-8.
+  void TearDown() override { std::filesystem::remove_all(work("")); }
+
+  // A path under the work folder, as bytes.
+  std::string work(std::string_view name) const {
+    return path(QString()).toStdString() + std::string(name);
+  }
+
+  RawOutcome spawn(const RawRun& run) const {
+    const std::string io = home_.filePath(QStringLiteral("io-")).toStdString();
+    writeAll(io + "in", run.input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const struct {
+      int fd;
+      bool closed;
+      std::string file;
+      int flags;
+    } streams[] = {{0, run.closeStdin, io + "in", O_RDONLY},
+                   {1, run.closeStdout, io + "out", O_WRONLY | O_CREAT | O_TRUNC},
+                   {2, run.closeStderr, io + "err", O_WRONLY | O_CREAT | O_TRUNC}};
+    for (const auto& stream : streams) {
+      if (stream.closed) {
+        posix_spawn_file_actions_addclose(&actions, stream.fd);
+      } else {
+        posix_spawn_file_actions_addopen(&actions, stream.fd, stream.file.c_str(), stream.flags,
+                                         0600);
+      }
+    }
+    const std::string folder = work("");
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
+    // The test's own environment without the variables set here, and without what run sets.
+    std::vector<std::string> dropped = {
+        "BRELIX_GROK=", "BRELIX_KOD=", "HOME=", "XDG_CONFIG_HOME=", "XDG_CONFIG_DIRS="};
+    for (const std::string& variable : run.environment) {
+      dropped.push_back(variable.substr(0, variable.find('=') + 1));
+    }
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      const std::string_view entry(*variable);
+      if (std::none_of(dropped.begin(), dropped.end(),
+                       [&](const std::string& name) { return entry.starts_with(name); })) {
+        environment.emplace_back(entry);
+      }
+    }
+    environment.push_back("HOME=" + home_.path().toStdString());
+    environment.push_back("XDG_CONFIG_HOME=" +
+                          home_.filePath(QStringLiteral(".config")).toStdString());
+    environment.push_back("XDG_CONFIG_DIRS=" + home_.filePath(QStringLiteral("xdg")).toStdString());
+    environment.insert(environment.end(), run.environment.begin(), run.environment.end());
+
+    std::vector<std::string> arguments{run.program};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    std::vector<char*> argv, envp;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    RawOutcome outcome;
+    const int spawned =
+        posix_spawn(&pid, run.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << run.program;
+    if (spawned != 0) return outcome;
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!run.closeStdout) outcome.out = readAll(io + "out");
+    if (!run.closeStderr) outcome.err = readAll(io + "err");
+    return outcome;
+  }
+
+  // The cipher text of kMessage under the shipped keys.
+  static std::string expectedCipher() {
+    return engineCipherText(kMessage, u"Heron#2", u"Fri; 08/6").toStdString();
+  }
+};
+
+TEST_F(CliFaultTest, FileNamesAreTheBytesGivenWhateverTheLocale) {
+  // Latin-1 names, which are not UTF-8; C.UTF-8 and C are both locales that once re-encoded.
+  for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
+    writeAll(work("caf\xE9.txt"), kMessage.toStdString());
+    writeAll(work("k\xE9y"), "Heron#2\n");
+    const RawOutcome outcome = spawn(
+        {.arguments = {"encrypt", "caf\xE9.txt", "-o", "out\xE9.txt", "--grok-file", "k\xE9y"},
+         .environment = {locale}});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readAll(work("out\xE9.txt")), expectedCipher()) << locale;
+    EXPECT_FALSE(exists(work("out\xEF\xBF\xBD.txt"))) << locale;
+
+    // A stale file of that name is replaced, not left beside a new one.
+    writeAll(work("out\xE9.txt"), "stale\n");
+    EXPECT_EQ(spawn({.arguments = {"encrypt", "caf\xE9.txt", "-o", "out\xE9.txt"},
+                     .environment = {locale}})
+                  .status,
+              0);
+    EXPECT_EQ(readAll(work("out\xE9.txt")), expectedCipher()) << locale;
+  }
+}
+
+TEST_F(CliFaultTest, NamesInMessagesAreQuotedOnOneLine) {
+  writeAll(work("bad\nname.txt"), "fine\n\xC3(");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;  // after "brelix-cli: "
+  };
+  const Case cases[] = {
+      {{"decrypt", "bad\nname.txt"}, "'bad'$'\\n''name.txt': invalid UTF-8 at byte offset 5"},
+      {{"encrypt", "gone\xE9.txt"}, "cannot open 'gone'$'\\351''.txt': No such file or directory"},
+      {{"encrypt", "--grok-file", "a b\n"},
+       "cannot open 'a b'$'\\n' (--grok-file): No such file or directory"},
+      {{"encrypt", "--kod-file", "\x1B]0;owned\x07"},
+       "cannot open ''$'\\033'']0;owned'$'\\a' (--kod-file): No such file or directory"},
+      {{"encrypt", "-o", "no such/x\nbrelix-cli: forged"},
+       "cannot write 'no such/x'$'\\n''brelix-cli: forged': No such file or directory"},
+      {{"encrypt", "a", "b\nc"}, "Unexpected argument 'b'$'\\n''c'. Try 'brelix-cli --help'."},
+  };
+  for (const Case& c : cases) {
+    const RawOutcome outcome = spawn({.arguments = c.arguments, .input = "x"});
+    EXPECT_NE(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "brelix-cli: " + c.message + "\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+TEST_F(CliFaultTest, ClosedStandardStreamsAreErrors) {
+  // "12345678" enciphers to 8 bytes: the size that an eventfd on descriptor 1 would have
+  // swallowed without a word.
+  for (const std::string message : {"12345678", "a longer message\n"}) {
+    const RawOutcome closedOut =
+        spawn({.arguments = {"encrypt"}, .input = message, .closeStdout = true});
+    EXPECT_EQ(closedOut.status, 1) << message;
+    EXPECT_EQ(closedOut.err, "brelix-cli: cannot write standard output: Bad file descriptor\n");
+  }
+  const RawOutcome closedIn = spawn({.arguments = {"encrypt"}, .closeStdin = true});
+  EXPECT_EQ(closedIn.status, 1);
+  EXPECT_EQ(closedIn.err, "brelix-cli: cannot read standard input: Bad file descriptor\n");
+  EXPECT_EQ(closedIn.out, "");
+
+  const RawOutcome version = spawn({.arguments = {"--version"}, .closeStdout = true});
+  EXPECT_EQ(version.status, 1);
+  EXPECT_EQ(version.err, "brelix-cli: cannot write standard output: Bad file descriptor\n");
+
+  // With every standard stream closed, the files that brelix-cli opens itself still work, and
+  // none of them takes a standard stream's place.
+  writeAll(work("message.txt"), kMessage.toStdString());
+  writeAll(work("key.txt"), "Heron#2\n");
+  const RawOutcome allClosed =
+      spawn({.arguments = {"encrypt", "--grok-file", "key.txt", "-o", "out.txt", "message.txt"},
+             .closeStdin = true,
+             .closeStdout = true,
+             .closeStderr = true});
+  EXPECT_EQ(allClosed.status, 0);
+  EXPECT_EQ(readAll(work("out.txt")), expectedCipher());
+
+  // A refusal with no standard error still ends with status 1 and leaves -o as it was.
+  writeAll(work("bad.txt"), "\xFF");
+  const RawOutcome refused = spawn({.arguments = {"encrypt", "-o", "out.txt", "bad.txt"},
+                                    .closeStdin = true,
+                                    .closeStdout = true,
+                                    .closeStderr = true});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(readAll(work("out.txt")), expectedCipher());
+  EXPECT_EQ(workFiles().size(), 4);  // message.txt, key.txt, out.txt, bad.txt
+}
+
+TEST_F(CliFaultTest, KeyFilesAreBoundedAndPipesStillWork) {
+  // A key of exactly the limit is read (spaces: a valid key of any length); one byte more is
+  // refused. A sparse file stands for a large one without filling the disk.
+  const std::string atLimit = work("at-limit.txt");
+  writeAll(atLimit, std::string(64 * 1024, ' '));
+  const RawOutcome fits = spawn({.arguments = {"encrypt", "--grok-file", atLimit}, .input = "x"});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+
+  const std::string huge = work("huge.txt");
+  writeAll(huge, std::string(64 * 1024 + 1, ' '));
+  ASSERT_EQ(truncate(huge.c_str(), off_t{4} << 30), 0);
+  for (const std::string& source : {work("huge.txt"), std::string("/dev/zero")}) {
+    // Under a memory limit, so that a reading without bound fails fast instead of taking the
+    // machine's memory; the sanitizers reserve more address space than any such limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit;
+#else
+    const std::string limit = "ulimit -v 2000000; ";
+#endif
+    const RawOutcome refused =
+        spawn({.arguments = {"-c", limit + "exec \"$0\" \"$@\"", BRELIX_CLI, "encrypt",
+                             "--kod-file", source, "-o", "out.txt"},
+               .input = "x",
+               .program = "/bin/bash"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "brelix-cli: " + source +
+                               " (--kod-file): longer than 65536 bytes, which no key is\n");
+    EXPECT_FALSE(exists(work("out.txt")));
+  }
+
+  // A key from a pipe: bash's process substitution, and a FIFO.
+  const RawOutcome substituted = spawn(
+      {.arguments = {"-c", "exec \"$0\" encrypt --grok-file <(printf 'Pipe key\\n')", BRELIX_CLI},
+       .input = kMessage.toStdString(),
+       .program = "/bin/bash"});
+  EXPECT_EQ(substituted.status, 0) << substituted.err;
+  EXPECT_EQ(substituted.out, engineCipherText(kMessage, u"Pipe key", u"Fri; 08/6").toStdString());
+
+  const std::string fifo = work("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const RawOutcome fromFifo = spawn(
+      {.arguments = {"-c", "printf 'Fifo key' >\"$1\" & exec \"$0\" encrypt --kod-file \"$1\"",
+                     BRELIX_CLI, fifo},
+       .input = kMessage.toStdString(),
+       .program = "/bin/bash"});
+  EXPECT_EQ(fromFifo.status, 0) << fromFifo.err;
+  EXPECT_EQ(fromFifo.out, engineCipherText(kMessage, u"Heron#2", u"Fifo key").toStdString());
+}
+
+TEST_F(CliFaultTest, InputCutShortWhileReadIsRefused) {
+  // The fixture cuts the file to half its size at brelix-cli's first read or mapping of it.
+  const std::string input = work("message.txt");
+  std::string message;
+  while (message.size() < (std::size_t{4} << 20)) message += kMessage.toStdString();
+  const std::vector<std::string> fault = {
+      "LD_PRELOAD=" BRELIX_SHRINKING_FILE_SHIM, "BRELIX_TEST_SHRINK_FILE=" + input,
+      // The fixture comes before the sanitizers' run-time library, which then need not be first.
+      "ASAN_OPTIONS=" +
+          std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+          ":verify_asan_link_order=0"};
+  for (const bool throughStdin : {false, true}) {
+    writeAll(input, message);
+    writeAll(work("out.txt"), "earlier result\n");
+    RawRun run{.arguments = {"encrypt", "-o", "out.txt"}, .environment = fault};
+    if (throughStdin) {
+      // Standard input redirected from the file: the shell opens it, brelix-cli reads it.
+      run.arguments = {"-c", "exec \"$0\" encrypt -o out.txt <message.txt", BRELIX_CLI};
+      run.program = "/bin/bash";
+    } else {
+      run.arguments.push_back("message.txt");
+    }
+    const RawOutcome outcome = spawn(run);
+    EXPECT_EQ(outcome.status, 1) << (throughStdin ? "standard input" : "file");
+    EXPECT_EQ(outcome.err, std::string("brelix-cli: ") +
+                               (throughStdin ? "standard input" : "message.txt") +
+                               ": the file changed while it was read\n");
+    EXPECT_TRUE(readAll(work("out.txt")) == "earlier result\n");
+    EXPECT_LT(readAll(input).size(), message.size()) << "the fixture did not cut the file";
+    EXPECT_EQ(workFiles(), (QStringList{QStringLiteral("message.txt"), QStringLiteral("out.txt")}));
+  }
+}
+
+TEST_F(CliFaultTest, FullDiskNamesTheCause) {
+  // A device that is always full: -o and standard output.
+  const RawOutcome device =
+      spawn({.arguments = {"encrypt", "-o", "/dev/full"}, .input = kMessage.toStdString()});
+  EXPECT_EQ(device.status, 1);
+  EXPECT_EQ(device.err, "brelix-cli: cannot write /dev/full: No space left on device\n");
+
+  // A file system with less room than the output: a small tmpfs, mounted in a mount namespace of
+  // its own (root only). The first write then goes in part, without an error; the next one
+  // fails with the cause.
+  const std::string disk = home_.filePath(QStringLiteral("disk")).toStdString();
+  const std::string results = home_.filePath(QStringLiteral("results-")).toStdString();
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+  const char script[] = R"(
+    set -u
+    cli=$0 disk=$1 results=$2
+    mount -t tmpfs -o size=256k brelix-full "$disk" 2>/dev/null || exit 77
+    printf 'earlier result\n' >"$disk/out.txt"
+    cat /dev/zero >"$disk/filler" 2>/dev/null
+    truncate -s -16K "$disk/filler"
+    "$cli" encrypt -o "$disk/out.txt" 2>"${results}o-err"; echo $? >"${results}o-status"
+    "$cli" encrypt <message.txt >"$disk/stdout.txt" 2>"${results}s-err"
+    echo $? >"${results}s-status"
+    cat "$disk/out.txt" >"${results}o-after"; ls -A "$disk" >"${results}ls"
+  )";
+  std::string message;
+  while (message.size() < (std::size_t{200} << 10)) message += kMessage.toStdString();
+  writeAll(work("message.txt"), message);
+  const RawOutcome full = spawn({.arguments = {"--mount", "--propagation", "private", "/bin/bash",
+                                               "-c", script, BRELIX_CLI, disk, results},
+                                 .input = message,
+                                 .program = "/usr/bin/unshare"});
+  if (full.status != 0) GTEST_SKIP() << "no tmpfs of its own here: " << full.err;
+  EXPECT_EQ(readAll(results + "o-status"), "1\n");
+  EXPECT_EQ(readAll(results + "o-err"),
+            "brelix-cli: cannot write " + disk + "/out.txt: No space left on device\n");
+  EXPECT_EQ(readAll(results + "o-after"), "earlier result\n");
+  EXPECT_EQ(readAll(results + "ls"), "filler\nout.txt\nstdout.txt\n");
+  EXPECT_EQ(readAll(results + "s-status"), "1\n");
+  EXPECT_EQ(readAll(results + "s-err"),
+            "brelix-cli: cannot write standard output: No space left on device\n");
+}
+
+TEST_F(CliFaultTest, StandardStreamsAndUsageAsUnixToolsHaveThem) {
+  writeAll(work("message.txt"), kMessage.toStdString());
+  // "-" is standard input as FILE and standard output as OUT; no file named "-" appears.
+  const RawOutcome dash =
+      spawn({.arguments = {"encrypt", "-o", "-", "-"}, .input = kMessage.toStdString()});
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, expectedCipher());
+  EXPECT_FALSE(exists(work("-")));
+  // A file of that name is still reachable, as ./-.
+  writeAll(work("-"), kMessage.toStdString());
+  EXPECT_EQ(spawn({.arguments = {"encrypt", "./-"}}).out, expectedCipher());
+  EXPECT_EQ(spawn({.arguments = {"encrypt", "--", "-"}, .input = "x"}).out,
+            spawn({.arguments = {"encrypt"}, .input = "x"}).out);
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case usage[] = {
+      {{"encrypt", ""}, "The FILE argument is empty."},
+      {{"encrypt", "--bogus"}, "unrecognized option '--bogus'."},
+      {{"--help-all"}, "unrecognized option '--help-all'."},
+      {{"decrypt", "-o", ""}, "--output needs a file name."},
+  };
+  for (const Case& c : usage) {
+    const RawOutcome outcome = spawn({.arguments = c.arguments, .input = "x"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "brelix-cli: " + c.message + " Try 'brelix-cli --help'.\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+  // --help lists only what works.
+  const RawOutcome help = spawn({.arguments = {"--help"}});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.find("--help-all"), std::string::npos);
+}
+
+TEST_F(CliFaultTest, OutputFileKeepsItsPermissionsAndLinks) {
+  writeAll(work("message.txt"), kMessage.toStdString());
+  // A file that is there keeps its permissions; a new one gets what the umask leaves of 0666.
+  writeAll(work("private.txt"), "earlier\n");
+  ASSERT_EQ(chmod(work("private.txt").c_str(), 0640), 0);
+  const RawOutcome kept = spawn(
+      {.arguments = {"-c", "umask 077; exec \"$0\" encrypt -o private.txt message.txt", BRELIX_CLI},
+       .program = "/bin/bash"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  const RawOutcome fresh = spawn(
+      {.arguments = {"-c", "umask 022; exec \"$0\" encrypt -o new.txt message.txt", BRELIX_CLI},
+       .program = "/bin/bash"});
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  struct stat status {};
+  ASSERT_EQ(stat(work("private.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat(work("new.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+
+  // A symbolic link stays a link: the file it points to gets the output.
+  ASSERT_EQ(symlink("private.txt", work("link.txt").c_str()), 0);
+  EXPECT_EQ(spawn({.arguments = {"decrypt", "-o", "link.txt", "private.txt"}}).status, 0);
+  ASSERT_EQ(lstat(work("link.txt").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(readAll(work("private.txt")), kMessage.toStdString());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void checkDerivation(KeyRole role, const std::u16string& key, std::size_t hashLe
                                        : key);
   const CipherState base = InitCipherState();
   const std::u16string_view alphabet = role == KeyRole::kGroup ? base.AI : base.AO;
-  const Result<DerivedKey> derived = DeriveKeyedAlphabet(role, key);
+  const Result<DerivedKey> derived = DeriveKeyedAlphabet(InitCipherState(), role, key);
   if (tooLong(box)) {
     BRELIX_FUZZ_CHECK(!derived.ok() && derived.error() == tooLongError(role));
     BRELIX_FUZZ_CHECK(!StrSumW(box).has_value());
@@ -54,7 +54,7 @@ void checkDerivation(KeyRole role, const std::u16string& key, std::size_t hashLe
   // A space at the end leaves the seed alone; from the 94th character on it is never read.
   if (box.size() >= static_cast<std::size_t>(kNumA)) {
     for (char16_t tail : {u' ', u'\t', u'\r'}) {
-      const Result<DerivedKey> longer = DeriveKeyedAlphabet(role, box + tail);
+      const Result<DerivedKey> longer = DeriveKeyedAlphabet(InitCipherState(), role, box + tail);
       BRELIX_FUZZ_CHECK(longer.ok() &&
                         longer.value().keyedAlphabet == derived.value().keyedAlphabet);
     }

@@ -64,7 +64,7 @@ inline KeyBoxes deriveKeys(std::u16string_view group, std::u16string_view day) {
     std::u16string& text = role == KeyRole::kGroup ? boxes.group : boxes.day;
     if (text.empty()) text = role == KeyRole::kGroup ? kGroupKeyFillIn : kDayKeyFillIn;
     const Result<DerivedKey> derived =
-        DeriveKeyedAlphabet(role, role == KeyRole::kGroup ? group : day);
+        DeriveKeyedAlphabet(boxes.state, role, role == KeyRole::kGroup ? group : day);
     if (tooLong(text)) {
       BRELIX_FUZZ_CHECK(!derived.ok() && derived.error() == tooLongError(role));
       if (!boxes.refusal) boxes.refusal = tooLongError(role);

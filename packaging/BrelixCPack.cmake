@@ -7,6 +7,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Brelix developers")
 set(CPACK_PACKAGE_CONTACT "${BRELIX_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyed cipher for short text messages")
+if(BRELIX_WEB_PAGE)
+  set(BRELIX_PAGE_DESCRIPTION
+    "It also holds /usr/share/brelix/brelix.html, the same window as one\n"
+    "self-contained page that opens from disk in any current browser.\n")
+  string(CONCAT BRELIX_PAGE_DESCRIPTION ${BRELIX_PAGE_DESCRIPTION})
+endif()
 set(CPACK_PACKAGE_DESCRIPTION
   "Brelix turns a short text message into printable cipher text and back, for\n"
   "correspondents who share two keys, a group key and a key of the day. The\n"
@@ -15,6 +21,7 @@ set(CPACK_PACKAGE_DESCRIPTION
   "\n"
   "This package holds the desktop program brelix and its command-line front\n"
   "end brelix-cli.\n"
+  "${BRELIX_PAGE_DESCRIPTION}"
   "\n"
   "The cipher is a keyed substitution cipher for casual privacy. It has no\n"
   "integrity check and is no substitute for modern authenticated encryption.")

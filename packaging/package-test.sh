@@ -2,7 +2,10 @@
 # Builds the Debian package of Brelix, checks it with lintian, installs it, tries the installed
 # programs, and removes it again.
 #
-#   packaging/package-test.sh [--yes] [BUILD_DIR]
+#   packaging/package-test.sh [--yes] [--with-page] [BUILD_DIR]
+#
+# The browser page is checked when the build ships it (BRELIX_WEB_PAGE); --with-page fails
+# when it does not.
 #
 # BUILD_DIR (argument, else the BUILD_DIR variable, else build/ in the repository) is a
 # configured and built build folder.
@@ -16,11 +19,13 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 
 yes=no
+with_page=no
 build_arg=""
 for arg in "$@"; do
   case "$arg" in
     --yes) yes=yes ;;
-    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --with-page) with_page=yes ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "package-test.sh: unknown option $arg" >&2; exit 2 ;;
     *) build_arg="$arg" ;;
   esac
@@ -70,6 +75,13 @@ mapfile -t files < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | se
 for program in /usr/bin/brelix /usr/bin/brelix-cli; do
   printf '%s\n' "${files[@]}" | grep -qx "$program" || fail "the package does not hold $program"
 done
+page_file=/usr/share/brelix/brelix.html
+built_page="$(sed -n 's/^BRELIX_WEB_PAGE:FILEPATH=//p' "$build_dir/CMakeCache.txt")"
+if [ -n "$built_page" ]; then
+  printf '%s\n' "${files[@]}" | grep -qx "$page_file" || fail "the package does not hold $page_file"
+elif [ "$with_page" = yes ]; then
+  fail "the build ships no browser page (BRELIX_WEB_PAGE is empty; bash scripts/setup.sh web sets it)"
+fi
 
 step "lintian"
 lintian --fail-on error --display-info "$deb" || fail "lintian reports errors"
@@ -97,6 +109,15 @@ export XDG_CONFIG_HOME="$scratch/config" HOME="$scratch"
 for program in /usr/bin/brelix /usr/bin/brelix-cli; do
   described="$(file -b "$program")"
   [[ "$described" == *", stripped"* ]] || fail "$program is not stripped: $described"
+done
+
+bash "$here/check-hardening.sh" /usr/bin/brelix /usr/bin/brelix-cli ||
+  fail "the installed programs lack the hardening of Debian's own builds"
+
+completions="$(pkg-config --variable=completionsdir bash-completion 2>/dev/null ||
+  echo /usr/share/bash-completion/completions)"
+for program in brelix brelix-cli; do
+  [ -f "$completions/$program" ] || fail "no bash completion for $program in $completions"
 done
 
 shown="$(/usr/bin/brelix-cli --version)"
@@ -139,6 +160,15 @@ if command -v man >/dev/null; then
   done
 else
   echo "man is not installed here: the manual pages are not looked up"
+fi
+
+if [ -n "$built_page" ]; then
+  # The page as built, one file that loads nothing and holds the engine.
+  cmp "$built_page" "$page_file" || fail "$page_file is not the page $built_page"
+  grep -q "default-src 'none'" "$page_file" || fail "$page_file has no Content-Security-Policy"
+  ! grep -Eiq '<(script|link|img|iframe)[^>]* (src|href)=' "$page_file" \
+    || fail "$page_file refers to another file"
+  grep -q 'createBrelixEngine' "$page_file" || fail "$page_file holds no engine"
 fi
 
 step "removing"

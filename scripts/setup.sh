@@ -2,9 +2,11 @@
 # One entry point for setting up, building, running and testing Brelix on Debian 12.
 #
 #   scripts/setup.sh run       install what is missing, build, start the program
-#   scripts/setup.sh test      install what is missing, build, run every test
+#   scripts/setup.sh test      install what is missing, build (the page too), run every test
 #   scripts/setup.sh sanitize  the same in build-asan, with AddressSanitizer and
 #                              UndefinedBehaviorSanitizer: any finding fails a test
+#   scripts/setup.sh web       build the browser page build-web/brelix.html with emscripten, then
+#                              the main build with it (which ships it), and run the browser tests
 #   scripts/setup.sh fuzz      build the libFuzzer targets with clang in build-fuzz and run each
 #                              from its seed corpus for FUZZ_SECONDS (default 60); any finding
 #                              fails, and its input is kept in build-fuzz/findings/
@@ -86,6 +88,24 @@ fuzz() {
   fi
 }
 
+web_dir="$root/build-web"
+
+build_page() {
+  # Debian's emscripten finds Debian's node-acorn, which its optimiser needs, only on this path.
+  export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+  emcmake cmake -S "$root/web" -B "$web_dir" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$web_dir" -j "$jobs"
+}
+
+web() {
+  build_page
+  # The browser tests check the page against brelix-cli, and the package ships the page.
+  build -DBRELIX_WEB_PAGE="$web_dir/brelix.html"
+  ctest --test-dir "$build_dir" --output-on-failure -L web
+  echo "The page: $web_dir/brelix.html"
+  (cd "$web_dir" && sha256sum brelix.html)
+}
+
 main_program() {
   if [ -x "$build_dir/app/brelix" ]; then echo "$build_dir/app/brelix"; else echo "$build_dir/cli/brelix-cli"; fi
 }
@@ -99,7 +119,9 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    build
+    # Every test includes the browser tests of the page, which the main build then ships.
+    build_page
+    build -DBRELIX_WEB_PAGE="$web_dir/brelix.html"
     run_tests
     ;;
   sanitize)
@@ -110,10 +132,14 @@ case "${1:-}" in
     install_packages
     fuzz
     ;;
+  web)
+    install_packages
+    web
+    ;;
   install-packages) install_packages ;;
   build) shift; install_packages; build "$@" ;;
   *)
-    echo "usage: $0 run|test|sanitize|fuzz|install-packages|build" >&2
+    echo "usage: $0 run|test|sanitize|fuzz|web|install-packages|build" >&2
     exit 2
     ;;
 esac

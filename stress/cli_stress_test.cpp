@@ -15,6 +15,7 @@
 #include "cipher/pipeline.h"
 #include "cli/text_io.h"
 #include "stress/stress_support.h"
+#include "testing/keyed_engine.h"
 #include "testing/pipeline_reference.h"
 
 namespace brelix {
@@ -45,10 +46,6 @@ class CliStressTest : public ::testing::Test {
     ::setenv("BRELIX_GROK", kGroupKey, 1);
     ::setenv("BRELIX_KOD", kDayKey, 1);
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    std::u16string group = u"Stress#1", day = u"Mon; 12/1 \u00E9";
-    state_ = MakeCipherState(group, day).value();
-    group_ = group;
-    day_ = day;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -70,8 +67,7 @@ class CliStressTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
-  CipherState state_;
-  std::u16string group_, day_;
+  const KeyedEngine engine_{u"Stress#1", u"Mon; 12/1 \u00E9"};
 };
 
 TEST_F(CliStressTest, MessageOf64MBBothWays) {
@@ -83,7 +79,7 @@ TEST_F(CliStressTest, MessageOf64MBBothWays) {
   ASSERT_TRUE(decodeUtf8(readBytes(file("message")), LineBreaks::kDesktop, text, nullptr));
   std::u16string edited = text;
   EditMessage(edited);
-  ASSERT_TRUE(EncryptInPlace(state_, text, group_, day_).ok());
+  ASSERT_TRUE(EncryptInPlace(engine_.state(), text, engine_.groupKey(), engine_.dayKey()).ok());
   ASSERT_EQ(firstFormatBreak(text, encryptionLayout(edited)), std::nullopt);
   const std::string expectedCipher = encodeUtf8(text, LineBreaks::kDesktop);
   const std::string expectedBack = encodeUtf8(expectedRoundTrip(edited), LineBreaks::kDesktop);
@@ -109,7 +105,7 @@ TEST_F(CliStressTest, EveryUnicodeScalarValueExactly) {
     }
   }
   writeBytes(file("message"), encodeUtf8(message, LineBreaks::kExact));
-  const EncryptedMessage e = EncryptMessage(state_, message, group_, day_).value();
+  const EncryptedMessage e = engine_.encrypt(message);
 
   ASSERT_EQ(cli("encrypt --exact " + quoted(file("message")) + " -o " + quoted(file("cipher"))), 0);
   EXPECT_TRUE(

@@ -138,7 +138,7 @@ TEST_F(EngineStressTest, KeysOfEveryTellingLength) {
           group ? CipherError::kGroupKeyTooLong : CipherError::kDayKeyTooLong;
       const std::u16string_view groupKey = group ? std::u16string_view(c.key) : kGroupKey;
       const std::u16string_view dayKey = group ? kDayKey : std::u16string_view(c.key);
-      const Result<DerivedKey> derived = DeriveKeyedAlphabet(role, c.key);
+      const Result<DerivedKey> derived = DeriveKeyedAlphabet(state_, role, c.key);
       if (c.refused) {
         ASSERT_FALSE(derived.ok());
         EXPECT_EQ(derived.error(), tooLong);
@@ -196,8 +196,10 @@ TEST_F(EngineStressTest, EveryCodeAsAKeyCharacter) {
   for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
     std::u16string key = u"k y";
     key[1] = static_cast<char16_t>(v);
-    const std::u16string gas = DeriveKeyedAlphabet(KeyRole::kGroup, key).value().keyedAlphabet;
-    const std::u16string kas = DeriveKeyedAlphabet(KeyRole::kDay, key).value().keyedAlphabet;
+    const std::u16string gas =
+        DeriveKeyedAlphabet(InitCipherState(), KeyRole::kGroup, key).value().keyedAlphabet;
+    const std::u16string kas =
+        DeriveKeyedAlphabet(InitCipherState(), KeyRole::kDay, key).value().keyedAlphabet;
     const auto [known, fresh] = byCode.try_emplace(AnsiCode(static_cast<char16_t>(v)), gas, kas);
     if (fresh) {
       ASSERT_EQ(sorted(gas), groupSet) << "code " << v;

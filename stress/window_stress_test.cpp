@@ -12,6 +12,7 @@
 #include "cipher/alphabet.h"
 #include "cipher/pipeline.h"
 #include "stress/stress_support.h"
+#include "testing/keyed_engine.h"
 #include "testing/pipeline_reference.h"
 #include "ui/window_test_support.h"
 
@@ -31,25 +32,6 @@ const QString kTypedMessage = QStringLiteral("Meet me at noon, caf\u00E9 ~ 08:30
 const std::u16string kTypedMessageText = u"Meet me at noon, caf\u00E9 ~ 08:30!\r\nBring the map.";
 const QString kTypedGroupKey = QStringLiteral("Swallow 7");
 const QString kTypedDayKey = QStringLiteral("Tue; 09/3");
-
-class Engine {
- public:
-  Engine() {
-    std::u16string group = kTypedGroupKey.toStdU16String(), day = kTypedDayKey.toStdU16String();
-    state_ = MakeCipherState(group, day).value();
-  }
-  std::u16string encrypt(std::u16string_view message) const {
-    return EncryptMessage(state_, message, group(), day()).value().cipherText;
-  }
-  std::u16string decrypt(std::u16string_view cipher) const {
-    return DecryptMessage(state_, cipher, true, group(), day()).value();
-  }
-
- private:
-  static std::u16string group() { return kTypedGroupKey.toStdU16String(); }
-  static std::u16string day() { return kTypedDayKey.toStdU16String(); }
-  CipherState state_;
-};
 
 // Types into a box the way a user does: focus, select all, keys.
 void type(QWidget& box, const QString& typed) {
@@ -89,7 +71,7 @@ class WindowStressTest : public QObject {
 
   void tenMegabytesOfTextPasteAndDecript() {
     const std::u16string message = stress::ordinaryText(std::size_t{10} << 20, u"\r\n", 10);
-    const std::u16string cipher = engine_.encrypt(message);
+    const std::u16string cipher = engine_.cipherText(message);
     QGuiApplication::clipboard()->setText(QString::fromStdU16String(cipher));
 
     click("Command3");
@@ -120,13 +102,13 @@ class WindowStressTest : public QObject {
     click("Command4");
     QCOMPARE(clipboardText(), pasted);
     click("Command1");
-    QCOMPARE(text(*window_, "Cypher"), engine_.encrypt(kTypedMessageText));
+    QCOMPARE(text(*window_, "Cypher"), engine_.cipherText(kTypedMessageText));
   }
 
   // Each command in turn, every clipboard in turn, and after every click the boxes as the
   // commands define them.
   void rapidAlternationOfTheFourCommands() {
-    const std::u16string cipher = engine_.encrypt(kTypedMessageText);
+    const std::u16string cipher = engine_.cipherText(kTypedMessageText);
     const std::u16string incoming = engine_.decrypt(cipher);
     QCOMPARE(incoming, expectedRoundTrip(kTypedMessageText));
     const Clipboard clipboards[] = {Clipboard::kCipherOfTheMessage, Clipboard::kImageOnly,
@@ -160,7 +142,7 @@ class WindowStressTest : public QObject {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents();
     // The last four clicks: Paste, Decript, Encript, Copy, on the cipher text of the message.
-    const std::u16string cipher = engine_.encrypt(kTypedMessageText);
+    const std::u16string cipher = engine_.cipherText(kTypedMessageText);
     QCOMPARE(text(*window_, "Cypher"), cipher);
     QCOMPARE(text(*window_, "InMsg"), engine_.decrypt(cipher));
     QCOMPARE(clipboardText(), cipher);
@@ -191,7 +173,7 @@ class WindowStressTest : public QObject {
       case Clipboard::kTenMegabytes:
         if (tenMegabytes_.isEmpty()) {
           tenMegabytes_ = QString::fromStdU16String(
-              engine_.encrypt(stress::ordinaryText(std::size_t{10} << 20, u"\r\n", 100)));
+              engine_.cipherText(stress::ordinaryText(std::size_t{10} << 20, u"\r\n", 100)));
         }
         clipboard->setText(tenMegabytes_);
         break;
@@ -210,7 +192,7 @@ class WindowStressTest : public QObject {
         break;
       }
       case Clipboard::kCipherOfTheMessage:
-        clipboard->setText(QString::fromStdU16String(engine_.encrypt(kTypedMessageText)));
+        clipboard->setText(QString::fromStdU16String(engine_.cipherText(kTypedMessageText)));
         break;
     }
   }
@@ -222,7 +204,7 @@ class WindowStressTest : public QObject {
   }
 
   std::unique_ptr<Form1> window_;
-  const Engine engine_;
+  const KeyedEngine engine_{kTypedGroupKey.toStdU16String(), kTypedDayKey.toStdU16String()};
   QString tenMegabytes_;
 };
 

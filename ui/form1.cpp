@@ -286,7 +286,7 @@ void Form1::showSettingsProblems() {
 
 void Form1::deriveKey(KeyRole role, KeyBox& box) {
   const std::u16string text = boxText(box);
-  const Result<DerivedKey> derived = DeriveKeyedAlphabet(role, text);
+  const Result<DerivedKey> derived = DeriveKeyedAlphabet(state_, role, text);
   if (!derived.ok()) return showRefusalAfterPress(derived.error());
   if (derived.value().boxText != text) setBoxText(box, derived.value().boxText);
   applyDerivedKey(state_, role, derived.value());

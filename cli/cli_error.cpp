@@ -1,0 +1,202 @@
+#include "cli/cli_error.h"
+
+#include <cstring>
+#include <string>
+
+namespace brelix {
+namespace {
+
+// The length of the valid UTF-8 sequence at `text[at]`, with its code point, or 0 when the
+// bytes there are not one.
+std::size_t sequenceAt(std::string_view text, std::size_t at, char32_t& codePoint) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char next = byte(i);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  return length;
+}
+
+// Characters that a terminal does not show as themselves: C0 and C1 controls, DEL, and the line
+// and paragraph separators.
+bool isUnprintable(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// ASCII that the shell would take for something else than part of a word.
+bool isShellSpecial(char c, std::size_t at, std::size_t size) {
+  switch (c) {
+    case ' ':
+    case '!':
+    case '"':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case '^':
+    case '`':
+    case '|':
+      return true;
+    case '#':
+    case '~':  // a comment, the home folder: only at the start of a word
+      return at == 0;
+    case '{':
+    case '}':  // only alone
+      return size == 1;
+    default:
+      return false;
+  }
+}
+
+void appendEscape(std::string& out, unsigned char byte) {
+  switch (byte) {
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    default: {
+      const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                            static_cast<char>('0' + ((byte >> 3) & 7)),
+                            static_cast<char>('0' + (byte & 7))};
+      out.append(octal, sizeof octal);
+    }
+  }
+}
+
+}  // namespace
+
+CliError usageError(std::string_view message) {
+  return {kExitUsage, std::string(message) + " Try 'brelix-cli --help'."};
+}
+
+std::string errnoText(int errnum) {
+  // Unlike strerror(), neither depends on the locale nor shares a buffer between threads.
+  if (const char* text = strerrordesc_np(errnum)) return text;
+  return "error " + std::to_string(errnum);
+}
+
+CliError systemError(std::string_view what, int errnum) {
+  return {kExitRefused, std::string(what) + ": " + errnoText(errnum)};
+}
+
+std::string quoteName(std::string_view name) {
+  // First pass: which bytes must be escaped, and whether quotes are needed at all.
+  bool needsQuotes = name.empty();
+  bool needsEscapes = false;
+  bool hasSingleQuote = false;
+  bool hasDoubleQuoteSpecial = false;  // what double quotes would not keep as it is
+  for (std::size_t at = 0; at < name.size();) {
+    char32_t c = 0;
+    const std::size_t length = sequenceAt(name, at, c);
+    if (length == 0 || isUnprintable(c)) {
+      needsEscapes = true;
+      at += length == 0 ? 1 : length;
+      continue;
+    }
+    if (length == 1 && isShellSpecial(name[at], at, name.size())) {
+      needsQuotes = true;
+      if (c == '\'') {
+        hasSingleQuote = true;
+      } else if (c == '"' || c == '$' || c == '`' || c == '\\' || c == '!') {
+        hasDoubleQuoteSpecial = true;
+      }
+    }
+    at += length;
+  }
+  if (!needsQuotes && !needsEscapes) return std::string(name);
+  if (hasSingleQuote && !hasDoubleQuoteSpecial && !needsEscapes) {
+    return '"' + std::string(name) + '"';
+  }
+
+  // Single quotes around the printable parts, $'...' around each run of escapes, and '\'' for
+  // a single quote.
+  std::string out = "'";
+  bool inQuotes = true;
+  for (std::size_t at = 0; at < name.size();) {
+    char32_t c = 0;
+    const std::size_t length = sequenceAt(name, at, c);
+    if (length == 0 || isUnprintable(c)) {
+      if (inQuotes)
+        out += "'$'";
+      else
+        out.pop_back();  // continue the $'...' just closed
+      const std::size_t end = at + (length == 0 ? 1 : length);
+      for (; at < end; ++at) appendEscape(out, static_cast<unsigned char>(name[at]));
+      out += '\'';
+      inQuotes = false;
+      continue;
+    }
+    if (!inQuotes) {
+      out += '\'';
+      inQuotes = true;
+    }
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.append(name, at, length);
+    }
+    at += length;
+  }
+  if (inQuotes) out += '\'';
+  return out;
+}
+
+std::string quoteAlways(std::string_view name) {
+  std::string quoted = quoteName(name);
+  if (quoted == name) return '\'' + quoted + '\'';
+  return quoted;
+}
+
+}  // namespace brelix

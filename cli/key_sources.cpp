@@ -1,0 +1,80 @@
+#include "cli/key_sources.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "cli/file_descriptor.h"
+#include "cli/text_io.h"
+#include "settings/key_settings.h"
+
+namespace brelix {
+namespace {
+
+CliError invalidUtf8(const std::string& where, std::uint64_t offset) {
+  return {kExitRefused, where + ": invalid UTF-8 at byte offset " + std::to_string(offset)};
+}
+
+// The bytes of a key file, up to one byte past the limit. A pipe or FIFO is read as it comes.
+Result<std::string, CliError> readKeyBytes(const std::string& path, const std::string& where) {
+  FileDescriptor file = openForReading(path.c_str());
+  if (!file.valid()) return systemError("cannot open " + where, errno);
+  std::string bytes(kKeyFileLimit + 1, '\0');
+  std::size_t size = 0;
+  while (size < bytes.size()) {
+    const ssize_t got = readSome(file.get(), bytes.data() + size, bytes.size() - size);
+    if (got < 0) return systemError("cannot read " + where, errno);
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  if (size > kKeyFileLimit) {
+    return CliError{kExitRefused, where + ": longer than " + std::to_string(kKeyFileLimit) +
+                                      " bytes, which no key is"};
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+Result<Key, CliError> readKeyFile(KeyRole role, const std::string& path) {
+  Key key;
+  key.where = quoteName(path) + (role == KeyRole::kGroup ? " (--grok-file)" : " (--kod-file)");
+  Result<std::string, CliError> bytes = readKeyBytes(path, key.where);
+  if (!bytes.ok()) return bytes.error();
+  std::uint64_t offset = 0;
+  if (!decodeUtf8(bytes.value(), LineBreaks::kExact, key.text, &offset)) {
+    return invalidUtf8(key.where, offset);
+  }
+  // A key file is a text file, and editors end its line.
+  if (key.text.ends_with(u"\r\n")) {
+    key.text.resize(key.text.size() - 2);
+  } else if (key.text.ends_with(u'\n')) {
+    key.text.pop_back();
+  }
+  return key;
+}
+
+}  // namespace
+
+Result<Key, CliError> readKey(KeyRole role, const std::string& path) {
+  if (!path.empty()) return readKeyFile(role, path);
+
+  const char* variable = role == KeyRole::kGroup ? "BRELIX_GROK" : "BRELIX_KOD";
+  if (const char* value = std::getenv(variable)) {
+    Key key;
+    key.where = variable;
+    std::uint64_t offset = 0;
+    if (!decodeUtf8(value, LineBreaks::kExact, key.text, &offset)) {
+      return invalidUtf8(key.where, offset);
+    }
+    return key;
+  }
+
+  Result<InitialKey, SettingsError> setting = readInitialKey(role);
+  if (!setting.ok()) {
+    return CliError{kExitRefused, setting.error().where + ": " + setting.error().message};
+  }
+  return Key{std::move(setting.value().text), std::move(setting.value().where)};
+}
+
+}  // namespace brelix

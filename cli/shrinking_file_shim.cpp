@@ -1,0 +1,65 @@
+// A fault for cli_test, loaded into brelix-cli with LD_PRELOAD: the file named by
+// BRELIX_TEST_SHRINK_FILE loses the second half of its bytes the moment the program first reads
+// it or maps it, as when another program cuts it short while brelix-cli is at work.
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+bool shrunk = false;
+
+void shrinkIfTheFile(int fd) {
+  if (shrunk) return;
+  const char* path = std::getenv("BRELIX_TEST_SHRINK_FILE");
+  struct stat target {};
+  struct stat opened {};
+  if (path == nullptr || stat(path, &target) != 0 || fstat(fd, &opened) != 0) return;
+  if (target.st_dev != opened.st_dev || target.st_ino != opened.st_ino) return;
+  shrunk = true;
+  if (truncate(path, target.st_size / 2) != 0) std::abort();
+}
+
+template <typename Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+  shrinkIfTheFile(fd);
+  return real(fd, buffer, size);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+  static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+  shrinkIfTheFile(fd);
+  return real(fd, buffer, size, offset);
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  return pread64(fd, buffer, size, offset);
+}
+
+// Cut short after the mapping is made, so that touching its second half would raise SIGBUS.
+void* mmap64(void* address, size_t size, int protection, int flags, int fd, off_t offset) {
+  static const auto real = next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap64");
+  void* mapped = real(address, size, protection, flags, fd, offset);
+  if (mapped != MAP_FAILED && fd >= 0) shrinkIfTheFile(fd);
+  return mapped;
+}
+
+void* mmap(void* address, size_t size, int protection, int flags, int fd, off_t offset) {
+  return mmap64(address, size, protection, flags, fd, offset);
+}
+
+}  // extern "C"

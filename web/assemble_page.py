@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Writes the one-file page: the markup of page.html with the style, the engine's script, its
+WebAssembly module (base64) and the page's script put inside it, and a Content-Security-Policy
+that lets in exactly that inline style and script and nothing from anywhere else.
+
+    assemble_page.py --markup page.html --style page.css --engine-js brelix_engine.js
+                     --engine-wasm brelix_engine.wasm --script page.js --version 1.0.0 --out brelix.html
+"""
+import argparse
+import base64
+import hashlib
+import re
+import sys
+
+
+def csp_hash(text):
+    digest = hashlib.sha256(text.encode("utf-8")).digest()
+    return "'sha256-" + base64.b64encode(digest).decode("ascii") + "'"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("markup", "style", "engine-js", "engine-wasm", "script", "version", "out"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+
+    def read(path):
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    with open(args.engine_wasm, "rb") as f:
+        wasm = base64.b64encode(f.read()).decode("ascii")
+    script = (read(args.engine_js) + "\nconst kEngineWasm = \"" + wasm + "\";\n" +
+              read(args.script))
+    style = read(args.style)
+    # Inside <script> and <style> only these could end the element early or start a comment.
+    for name, text, forbidden in (("script", script, r"</script|<!--"),
+                                  ("style", style, r"</style")):
+        if re.search(forbidden, text, re.IGNORECASE):
+            sys.exit(f"assemble_page.py: the page's {name} holds {forbidden}; it cannot be inlined")
+
+    # WebAssembly compiled from bytes needs 'wasm-unsafe-eval'; eval and new Function stay
+    # forbidden (the engine's script is built without them).
+    policy = "; ".join([
+        "default-src 'none'",
+        "script-src " + csp_hash(script) + " 'wasm-unsafe-eval'",
+        "style-src " + csp_hash(style),
+        "base-uri 'none'",
+        "form-action 'none'",
+    ])
+    page = read(args.markup)
+    for marker, value in (("@CONTENT_SECURITY_POLICY@", policy), ("@BRELIX_VERSION@", args.version),
+                          ("@PAGE_STYLE@", style), ("@PAGE_SCRIPT@", script)):
+        if page.count(marker) != 1:
+            sys.exit(f"assemble_page.py: {args.markup} must hold {marker} once")
+        page = page.replace(marker, value)
+    with open(args.out, "w", encoding="utf-8", newline="\n") as f:
+        f.write(page)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,336 @@
+// Form1 as a page: the same controls and handlers as the window, over the same engine compiled
+// to WebAssembly (createBrelixEngine and kEngineWasm stand before this script in the page).
+//
+// Every handler is named after its control and event, as in the window, and runs to completion
+// before the next event; only Paste waits, for the browser's clipboard.
+'use strict';
+
+(function () {
+  const kFormWidth = 456;
+  const kMessageBoxTitle = 'Brelix MessageBox';
+  const kPasteRefused = 'This browser does not let the page read the clipboard: paste with ' +
+      'Ctrl+V into the Cypher Text box instead.';
+  const kCopyRefused = 'This browser does not let the page write the clipboard: select the ' +
+      'cipher text and copy it with Ctrl+C instead.';
+
+  const $ = (id) => document.getElementById(id);
+  const Form1 = $('Form1');
+  const SrcMsg = $('SrcMsg'), Cypher = $('Cypher'), InMsg = $('InMsg');
+  const Grok = $('Grok'), Kod = $('Kod'), Web = $('Web');
+  const GK_key = $('GK_key'), PP_key = $('PP_key'), Label10 = $('Label10');
+  const Command1 = $('Command1'), Command2 = $('Command2'), Command3 = $('Command3');
+  const Command4 = $('Command4'), Command5 = $('Command5');
+  const Notice = $('Notice');
+
+  let engine = null;
+  let Box = null;
+
+  // --- Texts between the boxes and the engine ----------------------------------------------
+  // A text area's value marks a line break with LF alone; the engine's line break is CR LF.
+
+  function putText(box, value) {
+    let breaks = 0;
+    for (let i = value.indexOf('\n'); i !== -1; i = value.indexOf('\n', i + 1)) ++breaks;
+    const units = engine.resize(box, value.length + breaks);
+    let j = 0;
+    for (let i = 0; i < value.length; ++i) {
+      const c = value.charCodeAt(i);
+      if (c === 10) units[j++] = 13;
+      units[j++] = c;
+    }
+  }
+
+  function getText(box) {
+    const units = engine.text(box);
+    const kChunk = 0x4000;  // fromCharCode takes its units as arguments: keep the count small
+    let text = '';
+    for (let i = 0; i < units.length; i += kChunk) {
+      text += String.fromCharCode.apply(null, units.subarray(i, i + kChunk));
+    }
+    return text.replace(/\r\n/g, '\n');
+  }
+
+  // --- Message boxes ------------------------------------------------------------------------
+  // One modal box at a time, as the window's; a second one waits for the first to be closed.
+
+  const messageBox = (() => {
+    const dialog = $('MessageBox');
+    const waiting = [];
+    function showNext() {
+      if (dialog.open || waiting.length === 0) return;
+      const [prompt, title] = waiting.shift();
+      $('MessageBoxTitle').textContent = title;
+      $('MessageBoxPrompt').textContent = prompt;
+      dialog.showModal();
+      $('MessageBoxOk').focus();
+    }
+    $('MessageBoxOk').addEventListener('click', () => dialog.close());
+    dialog.addEventListener('close', showNext);
+    return (prompt, title) => {
+      waiting.push([prompt, title]);
+      showNext();
+    };
+  })();
+
+  function showNotice(line) {
+    Notice.textContent = line;
+  }
+
+  // --- Refused keys -------------------------------------------------------------------------
+  // A refusal found while the pointer that moved the focus is still down waits for its release:
+  // a modal box opened during the press would take the click from the control that was pressed.
+  // It is shown after that click, unless the click told it already.
+
+  let pointerDown = false;
+  let deferredRefusal = null;
+
+  function showRefusal(sentence) {
+    deferredRefusal = null;
+    messageBox(sentence, kMessageBoxTitle);
+  }
+
+  function showRefusalAfterPress(sentence) {
+    if (!pointerDown) return showRefusal(sentence);
+    deferredRefusal = sentence;
+  }
+
+  document.addEventListener('pointerdown', () => { pointerDown = true; }, true);
+  for (const type of ['pointerup', 'pointercancel']) {
+    document.addEventListener(type, () => {
+      pointerDown = false;
+      // A timer runs after the click that this release completes.
+      if (deferredRefusal !== null) {
+        setTimeout(() => { if (deferredRefusal !== null) showRefusal(deferredRefusal); });
+      }
+    }, true);
+  }
+
+  // --- Handlers -----------------------------------------------------------------------------
+
+  function deriveKey(box, element) {
+    putText(box, element.value);
+    const refusal = engine.deriveKey(box);
+    if (refusal) return showRefusalAfterPress(refusal);
+    const text = getText(box);
+    if (text !== element.value) element.value = text;
+  }
+
+  function Grok_LostFocus() {
+    deriveKey(Box.Grok, Grok);
+  }
+
+  function Kod_LostFocus() {
+    deriveKey(Box.Kod, Kod);
+  }
+
+  // Encript
+  function Command1_Click() {
+    const message = SrcMsg.value;
+    putText(Box.SrcMsg, message);
+    putText(Box.Grok, Grok.value);
+    putText(Box.Kod, Kod.value);
+    const refusal = engine.encrypt();
+    if (refusal) return showRefusal(refusal);
+    const edited = getText(Box.SrcMsg);
+    // Rewriting an unchanged message would cost the user the caret and the undo history.
+    if (edited !== message) SrcMsg.value = edited;
+    Cypher.value = getText(Box.Cypher);
+  }
+
+  // Decript
+  function Command2_Click() {
+    putText(Box.Cypher, Cypher.value);
+    putText(Box.Grok, Grok.value);
+    putText(Box.Kod, Kod.value);
+    const refusal = engine.decrypt(Web.checked);
+    if (refusal) return showRefusal(refusal);
+    InMsg.value = getText(Box.InMsg);
+  }
+
+  // Paste. A page opened from disk may be refused the clipboard: then the cipher-text box is
+  // made ready for Ctrl+V, which replaces all of its text as Paste would.
+  async function Command3_Click() {
+    let text;
+    try {
+      text = await navigator.clipboard.readText();
+    } catch (refused) {
+      Cypher.focus();
+      Cypher.select();
+      return showNotice(kPasteRefused);
+    }
+    Cypher.value = text;
+    Command2.focus();
+  }
+
+  // Copy: the whole cipher text, line breaks as CR LF, as plain text and, with the very same
+  // characters and no markup, as rich text.
+  function Command4_Click() {
+    const text = Cypher.value.replace(/\n/g, '\r\n');
+    let written = false;
+    const onCopy = (event) => {
+      event.clipboardData.setData('text/plain', text);
+      event.clipboardData.setData('text/rtf', text);
+      event.preventDefault();
+      written = true;
+    };
+    document.addEventListener('copy', onCopy);
+    try {
+      document.execCommand('copy');
+    } finally {
+      document.removeEventListener('copy', onCopy);
+    }
+    if (!written) {
+      const refused = () => showNotice(kCopyRefused);
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(text).catch(refused);
+      } else {
+        refused();
+      }
+    }
+    Command1.focus();
+  }
+
+  // New
+  function Command5_Click() {
+    SrcMsg.value = '';
+    SrcMsg.focus();
+  }
+
+  function selectAll(box) {
+    box.setSelectionRange(0, box.value.length);
+  }
+
+  function Cypher_Click() {
+    selectAll(Cypher);
+  }
+
+  function InMsg_DblClick() {
+    selectAll(InMsg);
+  }
+
+  function InMsg_KeyUp(KeyCode, Shift) {
+    const kKeyA = 65;
+    const kCtrlOnly = 2;
+    if (KeyCode === kKeyA && Shift === kCtrlOnly) selectAll(InMsg);
+  }
+
+  function GK_key_Click(Index) {
+    GK_key.checked = true;
+  }
+
+  function PP_key_Click(Index) {
+    PP_key.checked = false;
+  }
+
+  function Label10_Click() {
+    messageBox('Thank You for using Brelix', kMessageBoxTitle);
+  }
+
+  function shiftMask(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
+  }
+
+  function createBindings() {
+    // A press on a button always moves the focus to it (some browsers leave it where it was),
+    // which is what makes a key box lose the focus, and derive its alphabet, before the click.
+    for (const button of [Command1, Command2, Command3, Command4, Command5]) {
+      button.addEventListener('pointerdown', () => button.focus());
+    }
+    // A press on a panel, a label or the form itself leaves the focus where it is, as in the
+    // window; the check box captions keep their click.
+    Form1.addEventListener('mousedown', (event) => {
+      const target = event.target;
+      if (target.closest('input, textarea, button, label')) return;
+      event.preventDefault();
+    });
+
+    Command1.addEventListener('click', Command1_Click);
+    Command2.addEventListener('click', Command2_Click);
+    Command3.addEventListener('click', () => {
+      showNotice('');
+      Command3_Click();
+    });
+    Command4.addEventListener('click', () => {
+      showNotice('');
+      Command4_Click();
+    });
+    Command5.addEventListener('click', Command5_Click);
+    Cypher.addEventListener('click', Cypher_Click);
+    InMsg.addEventListener('dblclick', InMsg_DblClick);
+    InMsg.addEventListener('keyup', (event) => InMsg_KeyUp(event.keyCode, shiftMask(event)));
+    // Select-all in this box is the release of A with Ctrl alone: the browser's own, on the
+    // press of A with Ctrl (and Shift or Alt), is kept out. AltGr, which some systems report
+    // as Ctrl+Alt, still types its letters.
+    InMsg.addEventListener('keydown', (event) => {
+      if (event.keyCode === 65 && event.ctrlKey && !event.getModifierState('AltGraph')) {
+        event.preventDefault();
+      }
+    });
+    for (const [box, handler] of [[Grok, Grok_LostFocus], [Kod, Kod_LostFocus]]) {
+      box.addEventListener('blur', () => {
+        // The focus leaving the page with its window or tab stays in the box, as in the window.
+        if (!document.hasFocus() && document.activeElement === box) return;
+        handler();
+      });
+    }
+    GK_key.addEventListener('click', () => GK_key_Click(1));
+    PP_key.addEventListener('click', () => PP_key_Click(0));
+    Label10.addEventListener('click', Label10_Click);
+
+    // The tab order cycles within the form, from Web back to SrcMsg.
+    Web.addEventListener('keydown', (event) => {
+      if (event.key === 'Tab' && !event.shiftKey) {
+        event.preventDefault();
+        SrcMsg.focus();
+      }
+    });
+    SrcMsg.addEventListener('keydown', (event) => {
+      if (event.key === 'Tab' && event.shiftKey) {
+        event.preventDefault();
+        Web.focus();
+      }
+    });
+  }
+
+  // A screen narrower than the form shows all of it, smaller.
+  function fitToWidth() {
+    const fit = $('Fit');
+    const scale = Math.min(1, document.documentElement.clientWidth / kFormWidth);
+    Form1.style.transform = scale < 1 ? `scale(${scale})` : '';
+    fit.style.width = `${kFormWidth * scale}px`;
+    fit.style.height = `${299 * scale}px`;
+  }
+
+  function decodeBase64(text) {
+    const bytes = atob(text);
+    const result = new Uint8Array(bytes.length);
+    for (let i = 0; i < bytes.length; ++i) result[i] = bytes.charCodeAt(i);
+    return result;
+  }
+
+  // Nothing catches a failure: it is shown, and the form stays out of use.
+  function reportFailure(failure) {
+    Form1.inert = true;
+    messageBox(String(failure && failure.message ? failure.message : failure), 'Brelix');
+  }
+  window.addEventListener('error', (event) => reportFailure(event.error || event.message));
+  window.addEventListener('unhandledrejection', (event) => reportFailure(event.reason));
+
+  function Form_Load() {
+    Grok_LostFocus();
+    Kod_LostFocus();
+    SrcMsg.value = 'Enter your message here.';
+  }
+
+  fitToWidth();
+  window.addEventListener('resize', fitToWidth);
+  createBrelixEngine({wasmBinary: decodeBase64(kEngineWasm)}).then((module) => {
+    Box = module.Box;
+    engine = new module.PageEngine();
+    createBindings();
+    Form_Load();
+    Form1.inert = false;
+    SrcMsg.focus();
+    document.documentElement.dataset.ready = 'true';
+  });
+})();
