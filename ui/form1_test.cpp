@@ -226,6 +226,12 @@ class Form1Test : public QObject {
         const QPalette colours = keyBox(*window, name).palette();
         QVERIFY2(contrast(colours.color(QPalette::Text), colours.color(QPalette::Base)) >= 7, name);
       }
+      // A theme switched while the window is open changes nothing either.
+      dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+      QApplication::setPalette(dark);
+      QCoreApplication::processEvents();
+      QCOMPARE(window->grab().toImage().pixelColor(2, 2), face);
+      QCOMPARE(textBox(*window, "Cypher").palette().color(QPalette::Base), QColor(Qt::white));
     }
     QApplication::setPalette(desktop);
   }
