@@ -18,6 +18,7 @@
 
 #include "cipher/alphabet.h"
 #include "cipher/pipeline.h"
+#include "testing/keyed_engine.h"
 #include "ui/initial_keys.h"
 #include "ui/window_test_support.h"
 
@@ -40,22 +41,14 @@ constexpr char16_t kInitialCypher[] =
     u" Paste cypher text to be decoded to here\r\n";
 
 // The engine alone, keyed as the window should be.
-CipherState engineState(std::u16string groupKey, std::u16string dayKey) {
-  Result<CipherState> state = MakeCipherState(groupKey, dayKey);
-  if (!state.ok()) qFatal("the engine refused the test's keys");
-  return std::move(state).value();
+std::u16string engineCipher(std::u16string_view message, std::u16string_view groupKey,
+                            std::u16string_view dayKey) {
+  return KeyedEngine(groupKey, dayKey).cipherText(message);
 }
 
-std::u16string engineCipher(std::u16string_view message, std::u16string groupKey,
-                            std::u16string dayKey) {
-  const CipherState state = engineState(groupKey, dayKey);
-  return EncryptMessage(state, message, groupKey, dayKey).value().cipherText;
-}
-
-std::u16string engineMessage(std::u16string_view cipher, bool webFix, std::u16string groupKey,
-                             std::u16string dayKey) {
-  const CipherState state = engineState(groupKey, dayKey);
-  return DecryptMessage(state, cipher, webFix, groupKey, dayKey).value();
+std::u16string engineMessage(std::u16string_view cipher, bool webFix, std::u16string_view groupKey,
+                             std::u16string_view dayKey) {
+  return KeyedEngine(groupKey, dayKey).decrypt(cipher, webFix);
 }
 
 // Relative luminance and contrast ratio, as accessibility guidelines define them.
