@@ -2,14 +2,37 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
+#include <string_view>
 
 #include "brelix/version.h"
 #include "settings/key_settings.h"
+#include "ui/app_icon.h"
 #include "ui/form1.h"
 #include "ui/initial_keys.h"
 
+namespace {
+
+// True when the command line asks only for --help, --help-all or --version: Qt prints those and
+// ends before any window exists, so no display is needed.
+bool onlyPrints(int argc, char* argv[]) {
+  bool prints = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    // A platform named on the command line is the user's choice even here.
+    if (argument.starts_with("-platform") || argument.starts_with("--platform")) return false;
+    prints = prints || argument == "-h" || argument == "--help" || argument == "--help-all" ||
+             argument == "-v" || argument == "--version";
+  }
+  return prints;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  // The display platform would abort the program where no display can be reached (an ssh
+  // session, a build script) before the options are read; the minimal one prints the same help.
+  if (onlyPrints(argc, argv)) qputenv("QT_QPA_PLATFORM", "minimal");
   // The window's fixed layout wants compact controls; Fusion draws them so on every desktop. A
   // style the user names (-style, or QT_STYLE_OVERRIDE) still wins.
   if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) qputenv("QT_STYLE_OVERRIDE", "Fusion");
@@ -26,9 +49,7 @@ int main(int argc, char* argv[]) {
   parser.addVersionOption();
   parser.process(app);
 
-  // The resource holds the icon only when the build found it; the theme's comes first anyway.
-  QApplication::setWindowIcon(
-      QIcon::fromTheme(QStringLiteral("brelix"), QIcon(QStringLiteral(":/icons/brelix.svg"))));
+  QApplication::setWindowIcon(brelix::ui::windowIcon());
 
   brelix::ui::Form1 window(brelix::ui::readInitialKeys());
   window.show();

@@ -31,6 +31,7 @@
 #include "brelix/version.h"
 #include "cipher/alphabet.h"
 #include "cipher/pipeline.h"
+#include "testing/keyed_engine.h"
 
 namespace brelix {
 namespace {
@@ -61,9 +62,9 @@ QByteArray asFileText(const std::u16string& text) {
 }
 
 // The engine's cipher text for a message under two keys, as brelix-cli should write it.
-QByteArray engineCipherText(const QByteArray& message, std::u16string group, std::u16string day) {
-  const CipherState state = MakeCipherState(group, day).value();
-  return asFileText(EncryptMessage(state, asBoxText(message), group, day).value().cipherText);
+QByteArray engineCipherText(const QByteArray& message, std::u16string_view group,
+                            std::u16string_view day) {
+  return asFileText(KeyedEngine(group, day).cipherText(asBoxText(message)));
 }
 
 class CliTest : public ::testing::Test {
@@ -192,10 +193,8 @@ TEST_F(CliTest, ExactTranslatesNoLineBreaks) {
   const QByteArray message = "lone\nLF, lone\rCR, pair\r\nend";
   const Outcome encrypted = run({QStringLiteral("encrypt"), QStringLiteral("--exact")}, message);
   ASSERT_EQ(encrypted.status, 0);
-  std::u16string group = u"Heron#2", day = u"Fri; 08/6";
-  const CipherState state = MakeCipherState(group, day).value();
-  const std::u16string cipher = EncryptMessage(state, u16(message), group, day).value().cipherText;
-  EXPECT_EQ(u16(encrypted.out), cipher);
+  const std::u16string group = u"Heron#2", day = u"Fri; 08/6";
+  EXPECT_EQ(u16(encrypted.out), KeyedEngine(group, day).cipherText(u16(message)));
 
   const Outcome decrypted =
       run({QStringLiteral("decrypt"), QStringLiteral("--exact")}, encrypted.out);
@@ -214,10 +213,8 @@ TEST_F(CliTest, WebFixDropsSpacesUnlessTurnedOff) {
   spaced.insert(5, "  ").insert(0, " ").replace("\n", " \n");
   EXPECT_EQ(run({QStringLiteral("decrypt")}, spaced).out, kMessage);
 
-  std::u16string group = u"Heron#2", day = u"Fri; 08/6";
-  const CipherState state = MakeCipherState(group, day).value();
   const QByteArray jumble =
-      asFileText(DecryptMessage(state, asBoxText(spaced), false, group, day).value());
+      asFileText(KeyedEngine(u"Heron#2", u"Fri; 08/6").decrypt(asBoxText(spaced), false));
   EXPECT_NE(jumble, kMessage);
   EXPECT_EQ(run({QStringLiteral("decrypt"), QStringLiteral("--no-web-fix")}, spaced).out, jumble);
 }
@@ -343,6 +340,22 @@ TEST_F(CliTest, ErrorsSayWhatAndWhereAndWriteNothing) {
        1,
        settingsPath() + " [InitialKeyOfTheDay]: the value is not a single text; put it in "
                         "double quotes"},
+      // The shipped default as a user would write it: unquoted, the file would cut it at ";".
+      {{encrypt},
+       "x",
+       {},
+       "InitialKeyOfTheDay=Fri; 08/6\n",
+       1,
+       settingsPath() + " [InitialKeyOfTheDay]: the value holds a \";\" outside double quotes, "
+                        "where the settings file cuts it as a comment; put the value in double "
+                        "quotes, as in InitialKeyOfTheDay=\"...\""},
+      {{decrypt},
+       "x",
+       {},
+       "InitialGroupKey=\"Caf\xE9\"\n",
+       1,
+       settingsPath() +
+           " [InitialGroupKey]: the value is not valid UTF-8; save the settings file as UTF-8"},
       // Usage errors.
       {{}, {}, {}, {}, 2, QStringLiteral("No command given. Try 'brelix-cli --help'.")},
       {{QStringLiteral("scramble")},

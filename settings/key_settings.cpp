@@ -1,26 +1,147 @@
 #include "settings/key_settings.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
+#include <QStringDecoder>
+#include <optional>
 
 namespace brelix {
+namespace {
+
+QString fromView(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Where QSettings keeps the file of organisation "Brelix", application "brelix", as a user's
+// own file: no organisation-wide or system-wide file stands in for it.
+QString settingsFilePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+         fromView(kOrganizationName) + u'/' + fromView(kApplicationName) + QStringLiteral(".conf");
+}
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t';
+}
+
+QByteArray trimmed(const QByteArray& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && isSpace(text[begin])) ++begin;
+  while (end > begin && isSpace(text[end - 1])) --end;
+  return text.mid(begin, end - begin);
+}
+
+// The raw text after "name=" on the last line of the file's General section (the lines before
+// any section header belong to it too) that sets `name`, as the file holds it: QSettings keeps
+// the last one. A backslash at the end of a line continues the line, as in QSettings.
+std::optional<QByteArray> rawValue(const QByteArray& file, std::string_view name) {
+  const QByteArray key(name.data(), static_cast<qsizetype>(name.size()));
+  std::optional<QByteArray> found;
+  bool general = true;
+  qsizetype i = 0;
+  while (i < file.size()) {
+    QByteArray line;
+    while (i < file.size() && file[i] != '\n' && file[i] != '\r') {
+      if (file[i] == '\\' && i + 1 < file.size()) {
+        line += file[i++];
+        const char next = file[i++];
+        line += next;
+        // An escaped CR LF is one line end.
+        if (next == '\r' && i < file.size() && file[i] == '\n') line += file[i++];
+        continue;
+      }
+      line += file[i++];
+    }
+    ++i;
+    const QByteArray text = trimmed(line);
+    if (text.startsWith('[')) {
+      const qsizetype close = text.indexOf(']');
+      general = trimmed(text.mid(1, close < 0 ? -1 : close - 1))
+                    .compare("General", Qt::CaseInsensitive) == 0;
+      continue;
+    }
+    const qsizetype equals = text.indexOf('=');
+    if (!general || equals < 0 || trimmed(text.left(equals)) != key) continue;
+    found = text.mid(equals + 1);
+  }
+  return found;
+}
+
+// True when the value holds a ";" that is not inside double quotes, where QSettings would cut the
+// value as the start of a comment. A comment after a value written whole in double quotes is
+// no cut.
+bool hasUnquotedSemicolon(const QByteArray& value) {
+  bool quoted = false;     // inside double quotes
+  bool sawQuotes = false;  // a part of the value was in double quotes
+  bool sawPlain = false;   // a part of the value was outside them
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\\') {
+      ++i;
+      sawPlain = sawPlain || !quoted;
+    } else if (c == '"') {
+      quoted = !quoted;
+      sawQuotes = true;
+    } else if (!quoted && c == ';') {
+      return sawPlain || !sawQuotes;
+    } else if (!quoted && !isSpace(c)) {
+      sawPlain = true;
+    }
+  }
+  return false;
+}
+
+bool isValidUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder.decode(bytes);
+  return !decoder.hasError();
+}
+
+}  // namespace
 
 Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
   const bool group = role == KeyRole::kGroup;
   const std::string_view name = group ? kGroupKeySetting : kDayKeySetting;
-  const QString qName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  const QString path = settingsFilePath();
+  const std::string file = path.toStdString();
+  std::string where = file + " [" + std::string(name) + "]";
 
-  QSettings settings(QString::fromLatin1(kOrganizationName.data(), kOrganizationName.size()),
-                     QString::fromLatin1(kApplicationName.data(), kApplicationName.size()));
-  // The user's own file only: no organisation-wide or system-wide file stands in for it.
-  settings.setFallbacksEnabled(false);
-  std::string where = settings.fileName().toStdString() + " [" + std::string(name) + "]";
-  if (settings.status() != QSettings::NoError) {
-    return SettingsError{std::move(where), settings.status() == QSettings::AccessError
-                                               ? "cannot read the settings file"
-                                               : "the settings file is malformed"};
+  const QFileInfo info(path);
+  if (!info.exists()) {
+    return InitialKey{std::u16string(group ? kDefaultGroupKey : kDefaultDayKey), std::move(where)};
   }
-  const QVariant value = settings.value(qName);
+  // Opening a FIFO or a device for reading could wait for ever, or read without end.
+  if (!info.isFile()) return SettingsError{file, "the settings file is not a regular file"};
+  QFile raw(path);
+  if (!raw.open(QIODevice::ReadOnly)) {
+    return SettingsError{file, "cannot read the settings file: " + raw.errorString().toStdString()};
+  }
+  const QByteArray content = raw.readAll();
+
+  if (const std::optional<QByteArray> value = rawValue(content, name)) {
+    if (!isValidUtf8(*value)) {
+      return SettingsError{std::move(where),
+                           "the value is not valid UTF-8; save the settings file as UTF-8"};
+    }
+    if (hasUnquotedSemicolon(*value)) {
+      return SettingsError{std::move(where),
+                           "the value holds a \";\" outside double quotes, where the settings "
+                           "file cuts it as a comment; put the value in double quotes, as in " +
+                               std::string(name) + "=\"...\""};
+    }
+  }
+
+  QSettings settings(path, QSettings::IniFormat);
+  if (settings.status() != QSettings::NoError) {
+    return SettingsError{file, settings.status() == QSettings::AccessError
+                                   ? "cannot read the settings file"
+                                   : "the settings file is malformed"};
+  }
+  const QVariant value = settings.value(fromView(name));
   if (!value.isValid()) {
     return InitialKey{std::u16string(group ? kDefaultGroupKey : kDefaultDayKey), std::move(where)};
   }

@@ -5,7 +5,8 @@
 // ~/.config/Brelix/brelix.conf, or under $XDG_CONFIG_HOME). They are read, never written.
 //
 // A value that holds ";" or "," must be written in double quotes: unquoted, INI files take ";"
-// as the start of a comment and "," as a list separator.
+// as the start of a comment and "," as a list separator. Such a value is refused rather than
+// read cut short, and so is a value that is not UTF-8.
 
 #include <string>
 #include <string_view>
@@ -32,12 +33,17 @@ struct InitialKey {
 };
 
 struct SettingsError {
-  std::string where;    // UTF-8: the settings file and the key's name
+  // UTF-8: the settings file and the key's name; the file alone when the file as a whole is
+  // refused, which both keys then report alike.
+  std::string where;
   std::string message;  // UTF-8: why the setting gives no text, and how to mend it
 };
 
-// Reads the initial key of `role`. Fails when the settings file exists but cannot be read or
-// parsed, or when the value is not a single text (an unquoted list, for example).
+// Reads the initial key of `role`; without a settings file, or without the key in it, the
+// shipped default. Fails when the settings file is not a regular file (a FIFO is refused
+// without being opened, so the call never waits), cannot be read or parsed, or when the value
+// holds a ";" outside double quotes, is not valid UTF-8, or is not a single text (an unquoted
+// list, for example). Never writes the file.
 Result<InitialKey, SettingsError> readInitialKey(KeyRole role);
 
 }  // namespace brelix

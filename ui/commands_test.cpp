@@ -2,12 +2,15 @@
 // two key-mode check boxes.
 
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include "ui/window_test_support.h"
 
@@ -139,6 +142,84 @@ class CommandsTest : public QObject {
     }
   }
 
+  // Press in the selected cipher text, drag across it and let go: the drag marks a part of the
+  // text, as in any text box, instead of taking the whole text out of the box (a drop elsewhere
+  // would move it away), and letting go ends the gesture as a click does.
+  void aDragInTheCipherTextOnlyMarksAPartOfIt() {
+    QPlainTextEdit& cypher = textBox(*window_, "Cypher");
+    setBoxText(cypher, kCipher);
+    QTest::mouseClick(cypher.viewport(), Qt::LeftButton, {}, insideSecondLine(cypher));
+    QVERIFY(wholeTextSelected(cypher));
+
+    const QPoint from = insideSecondLine(cypher);
+    QTest::mousePress(cypher.viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+      QTest::mouseMove(cypher.viewport(), from + QPoint(8 * step, 0));
+    }
+    const QTextCursor marked = cypher.textCursor();
+    QVERIFY(marked.hasSelection());
+    QVERIFY2(!wholeTextSelected(cypher), "the press in the selection started a drag");
+    QCOMPARE(marked.selectionStart(), cypher.cursorForPosition(from).position());
+    QTest::mouseRelease(cypher.viewport(), Qt::LeftButton, {}, from + QPoint(32, 0));
+
+    QCOMPARE(text(*window_, "Cypher"), kCipher);
+    QVERIFY(wholeTextSelected(cypher));
+  }
+
+  // A line of cipher text fills every line of the box up to its edge: each line but the last
+  // has no room for the character that begins the next.
+  void theCipherTextWrapsAtTheEdgeOfTheBox() {
+    QPlainTextEdit& cypher = textBox(*window_, "Cypher");
+    std::u16string cipher;
+    while (cipher.size() < 400) cipher += u"v*a^.,W4H-i:7c|/m)@0=T(Y@!?+e;b{}";
+    setBoxText(cypher, cipher);
+    QTest::qWait(10);
+    const QTextBlock block = cypher.document()->firstBlock();
+    const QTextLayout* layout = block.layout();
+    QVERIFY(layout->lineCount() > 2);
+    const QFontMetricsF metrics(cypher.font());
+    const qreal width = cypher.viewport()->width() - 2 * cypher.document()->documentMargin();
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      const QChar next = block.text().at(line.textStart() + line.textLength());
+      QVERIFY2(line.naturalTextWidth() + metrics.horizontalAdvance(next) > width,
+               qPrintable(QStringLiteral("line %1 ends after %2 characters, %3 of %4 px")
+                              .arg(i)
+                              .arg(line.textLength())
+                              .arg(line.naturalTextWidth())
+                              .arg(width)));
+    }
+  }
+
+  // Selections in two boxes at once: only the box with the focus shows its own.
+  void onlyTheBoxWithTheFocusShowsItsSelection() {
+    QPlainTextEdit& cypher = textBox(*window_, "Cypher");
+    QPlainTextEdit& inMsg = textBox(*window_, "InMsg");
+    setBoxText(cypher, kCipher);
+    setBoxText(inMsg, u"first line\r\nsecond line\r\n");
+    QTest::mouseClick(cypher.viewport(), Qt::LeftButton, {}, insideSecondLine(cypher));
+    QTest::mouseDClick(inMsg.viewport(), Qt::LeftButton, {}, insideSecondLine(inMsg));
+    QVERIFY(wholeTextSelected(cypher));
+    QVERIFY(wholeTextSelected(inMsg));
+    QCOMPARE(focusName(), "InMsg");
+
+    const auto highlighted = [](QPlainTextEdit& box) {
+      const QColor highlight = box.palette().color(QPalette::Active, QPalette::Highlight);
+      const QImage image = box.viewport()->grab().toImage();
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) count += QColor(image.pixel(x, y)) == highlight;
+      }
+      return count;
+    };
+    QVERIFY(highlighted(inMsg) > 100);
+    QCOMPARE(highlighted(cypher), 0);
+    // The selection itself stays, and shows again with the focus.
+    cypher.setFocus();
+    QVERIFY(highlighted(cypher) > 100);
+    QCOMPARE(highlighted(inMsg), 0);
+  }
+
   void aDoubleClickInTheIncomingMessageSelectsAllOfIt() {
     QPlainTextEdit& inMsg = textBox(*window_, "InMsg");
     setBoxText(inMsg, u"first line\r\nsecond line\r\n");
@@ -194,6 +275,13 @@ class CommandsTest : public QObject {
     QCOMPARE(answerer.seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(answerer.seen[0].buttons, 1);
     QVERIFY(answerer.seen[0].okButton);
+    QVERIFY(answerer.seen[0].overShownParent);
+    // Wide enough for the whole title in a bold title-bar face, and for a title bar's buttons.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    QVERIFY2(answerer.seen[0].width >=
+                 QFontMetrics(titleFont).horizontalAdvance(answerer.seen[0].title) + 120,
+             qPrintable(QString::number(answerer.seen[0].width)));
     QVERIFY(windowState(*window_) == before);
     QCOMPARE(cypher.textCursor().selectedText(), "C");
     QCOMPARE(window_->focusWidget(), &cypher);

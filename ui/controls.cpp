@@ -30,6 +30,44 @@ TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setTabChangesFocus(true);
+  hideSelectionWithoutFocus();
+  // The box paints its own background, then its frame over it; the viewport paints only the
+  // text. At a fractional scale (125 %, 150 %) the viewport's edge falls inside a pixel of the
+  // frame, and an opaque viewport would paint over the frame's bottom and right lines.
+  setBackgroundRole(QPalette::Base);
+  setAutoFillBackground(true);
+  viewport()->setAutoFillBackground(false);
+}
+
+void TextBox::setWrapAnywhere(bool enabled) {
+  setWordWrapMode(enabled ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void TextBox::hideSelectionWithoutFocus() {
+  // Qt paints the selection of a box without the focus in the Inactive colours.
+  QPalette colours = palette();
+  colours.setBrush(QPalette::Inactive, QPalette::Highlight,
+                   colours.brush(QPalette::Inactive, QPalette::Base));
+  colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+                   colours.brush(QPalette::Inactive, QPalette::Text));
+  settingPalette_ = true;
+  setPalette(colours);
+  settingPalette_ = false;
+}
+
+void TextBox::changeEvent(QEvent* event) {
+  QPlainTextEdit::changeEvent(event);
+  // A palette that the box inherits anew brings its own selection colours.
+  if (event->type() == QEvent::PaletteChange && !settingPalette_) hideSelectionWithoutFocus();
+}
+
+void TextBox::mousePressEvent(QMouseEvent* event) {
+  // Qt starts a drag from a press inside the selection; without the selection under the pointer
+  // the press places the caret and a move selects, as anywhere else in the box.
+  if (!dragOut_ && event->button() == Qt::LeftButton && textCursor().hasSelection()) {
+    setTextCursor(cursorForPosition(event->position().toPoint()));
+  }
+  QPlainTextEdit::mousePressEvent(event);
 }
 
 void TextBox::mouseReleaseEvent(QMouseEvent* event) {

@@ -19,9 +19,10 @@ int shiftMask(Qt::KeyboardModifiers modifiers);
 // the digits give 48 to 57; every other key gives 0.
 int keyCode(const QKeyEvent& event);
 
-// A multi-line text box: wraps long lines at its width, also inside a word that does not fit
-// (cipher text has no spaces), shows no scroll bars, takes Tab as a move to the next control and
-// Enter as a line break.
+// A multi-line text box: wraps long lines at its width, also inside a word that does not fit,
+// shows no scroll bars, takes Tab as a move to the next control and Enter as a line break. As a
+// classic text box it shows its selection only while it has the focus, so that two boxes never
+// show one at once; the selection itself stays.
 class TextBox : public QPlainTextEdit {
   Q_OBJECT
 
@@ -32,6 +33,16 @@ class TextBox : public QPlainTextEdit {
   // binding alone decides about select-all. On by default.
   void setBuiltInSelectAll(bool enabled) { builtInSelectAll_ = enabled; }
 
+  // Off: the text is never dragged out of the box. A press in the selection then starts a new
+  // selection, as a press elsewhere does, instead of a drag that would move the text away. On by
+  // default.
+  void setDragOut(bool enabled) { dragOut_ = enabled; }
+
+  // On: lines wrap at the box's edge, every line full, wherever the edge falls; for text without
+  // spaces, such as cipher text, which would otherwise wrap at its punctuation. Off by default:
+  // lines wrap between words where they can.
+  void setWrapAnywhere(bool enabled);
+
  signals:
   // The left button released after a press in the box, after the box has handled it.
   void clicked();
@@ -41,13 +52,20 @@ class TextBox : public QPlainTextEdit {
   void keyReleased(int keyCode, int shift);
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // The selection's colours while the box lacks the focus: those of its unselected text.
+  void hideSelectionWithoutFocus();
+
   bool builtInSelectAll_ = true;
+  bool dragOut_ = true;
+  bool settingPalette_ = false;
 };
 
 // A single-line text box with no length limit.

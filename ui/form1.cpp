@@ -7,8 +7,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
+#include <QWindow>
 
 #include "cipher/pipeline.h"
 #include "ui/controls.h"
@@ -21,6 +24,10 @@ constexpr int kClientWidth = 6840;  // twips
 constexpr int kClientHeight = 4488;
 
 const QString kMessageBoxTitle = QStringLiteral("Brelix MessageBox");
+
+// The light face of a classic desktop: window, panels, labels and buttons; text boxes are white
+// with black text.
+const QColor kButtonFace(0xF0, 0xF0, 0xF0);
 
 QFont face(const QString& family, qreal points, bool bold = false, bool italic = false) {
   QFont font(family);
@@ -112,6 +119,10 @@ void Form1::createWindow() {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
+  // The named colours (navy and magenta labels, white text) were chosen for a light face: the
+  // window keeps the classic light colours whatever the desktop's theme, so that under a dark
+  // theme the labels do not stand on a dark face. Set before the controls, which inherit it.
+  setPalette(QPalette(kButtonFace));
   setFont(face(QStringLiteral("MS Sans Serif"), 8.25));
 }
 
@@ -197,6 +208,9 @@ void Form1::createMessagePanel() {
                           twipsRect(3360, 1575, 615, 225));
   Cypher = makeControl<TextBox>(Frame2, "Cypher", twipsRect(120, 1800, 4400, 1045));
   Cypher->setFont(face(QStringLiteral("Courier New"), 8.4));
+  // Cipher text has no spaces: it fills every line, and a drag only marks a part of it.
+  Cypher->setWrapAnywhere(true);
+  Cypher->setDragOut(false);
   setBoxText(*Cypher,
              u"Copy out going cypher text from here ande\r\n"
              u"               \r\n"
@@ -245,9 +259,29 @@ void Form1::Form_Load() {
   Grok_LostFocus();
   Kod_LostFocus();
   setBoxText(*SrcMsg, u"Enter your message here.");
-  for (const std::string& problem : settingsProblems_) {
-    messageBox(this, QString::fromStdString(problem), kMessageBoxTitle);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (settingsProblems_.empty() || settingsProblemsTold_) return;
+  // A box opened before the window is on screen would stand alone in a corner of the screen;
+  // it waits for the window to be exposed, and then centres itself over it.
+  QWindow* shown = windowHandle();
+  if (shown->isExposed()) {
+    QMetaObject::invokeMethod(this, &Form1::showSettingsProblems, Qt::QueuedConnection);
+  } else {
+    shown->installEventFilter(this);
   }
+}
+
+void Form1::showSettingsProblems() {
+  if (settingsProblemsTold_) return;
+  settingsProblemsTold_ = true;
+  QStringList problems;
+  for (const std::string& problem : settingsProblems_) {
+    problems << QString::fromStdString(problem);
+  }
+  messageBox(this, problems.join(QLatin1String("\n\n")), kMessageBoxTitle);
 }
 
 void Form1::deriveKey(KeyRole role, KeyBox& box) {
@@ -272,6 +306,10 @@ void Form1::showRefusalAfterPress(CipherError error) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+    windowHandle()->removeEventFilter(this);
+    QMetaObject::invokeMethod(this, &Form1::showSettingsProblems, Qt::QueuedConnection);
+  }
   if (event->type() == QEvent::MouseButtonRelease && deferredRefusal_) {
     qApp->removeEventFilter(this);
     // Queued behind the release, and so behind the click that it completes.
@@ -322,10 +360,11 @@ void Form1::Command3_Click() {
 }
 
 void Form1::Command4_Click() {
-  clipboardClear();
-  const std::u16string text = boxText(*Cypher);
-  clipboardSetText(text, kPlainTextFormat);
-  clipboardSetText(text, kRichTextFormat);
+  // Cleared, then the text under each format, handed to the clipboard as one content.
+  ClipboardContent content;
+  content.setText(boxText(*Cypher), kPlainTextFormat);
+  content.setText(boxText(*Cypher), kRichTextFormat);
+  clipboardWrite(std::move(content));
   Command1->setFocus();
 }
 

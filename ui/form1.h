@@ -64,8 +64,11 @@ class Form1 : public QWidget {
   void createTabOrder();
   void createBindings();
   // Derives both keyed alphabets from the key boxes, then shows the outgoing message's start
-  // text and tells of any initial key that the settings could not give.
+  // text. An initial key that the settings could not give is told once the window is on screen.
   void Form_Load();
+  void showEvent(QShowEvent* event) override;
+  // One message box over the window for every setting that could not be used.
+  void showSettingsProblems();
 
   // Derives the keyed alphabet of `role` from `box`, putting the fill-in text into an empty
   // box. A refused key leaves the box and the cipher state as they were and tells the user.
@@ -80,6 +83,7 @@ class Form1 : public QWidget {
 
   CipherState state_;
   const std::vector<std::string> settingsProblems_;
+  bool settingsProblemsTold_ = false;
   std::optional<CipherError> deferredRefusal_;
 
   QFrame* Frame1 = nullptr;

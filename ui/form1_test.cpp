@@ -1,5 +1,6 @@
 // The window Form1: its start-up, its key boxes, and Encript and Decript through the boxes.
 
+#include <sys/stat.h>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
@@ -12,9 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include "cipher/alphabet.h"
 #include "cipher/pipeline.h"
+#include "testing/keyed_engine.h"
 #include "ui/initial_keys.h"
 #include "ui/window_test_support.h"
 
@@ -37,22 +41,28 @@ constexpr char16_t kInitialCypher[] =
     u" Paste cypher text to be decoded to here\r\n";
 
 // The engine alone, keyed as the window should be.
-CipherState engineState(std::u16string groupKey, std::u16string dayKey) {
-  Result<CipherState> state = MakeCipherState(groupKey, dayKey);
-  if (!state.ok()) qFatal("the engine refused the test's keys");
-  return std::move(state).value();
+std::u16string engineCipher(std::u16string_view message, std::u16string_view groupKey,
+                            std::u16string_view dayKey) {
+  return KeyedEngine(groupKey, dayKey).cipherText(message);
 }
 
-std::u16string engineCipher(std::u16string_view message, std::u16string groupKey,
-                            std::u16string dayKey) {
-  const CipherState state = engineState(groupKey, dayKey);
-  return EncryptMessage(state, message, groupKey, dayKey).value().cipherText;
+std::u16string engineMessage(std::u16string_view cipher, bool webFix, std::u16string_view groupKey,
+                             std::u16string_view dayKey) {
+  return KeyedEngine(groupKey, dayKey).decrypt(cipher, webFix);
 }
 
-std::u16string engineMessage(std::u16string_view cipher, bool webFix, std::u16string groupKey,
-                             std::u16string dayKey) {
-  const CipherState state = engineState(groupKey, dayKey);
-  return DecryptMessage(state, cipher, webFix, groupKey, dayKey).value();
+// Relative luminance and contrast ratio, as accessibility guidelines define them.
+double luminance(const QColor& colour) {
+  const auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+         0.0722 * channel(colour.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Types `text` over the whole content of a key box that has the focus.
@@ -179,6 +189,46 @@ class Form1Test : public QObject {
     QCOMPARE(window->size(), client);
   }
 
+  // Under a dark desktop theme the window keeps the light face its named colours were chosen
+  // for: every enabled label and text box stays readable.
+  void keepsItsLightFaceUnderADarkDesktopTheme() {
+    const QPalette desktop = QApplication::palette();
+    QPalette dark(QColor(0x35, 0x35, 0x35));  // a dark scheme's window face, with white text
+    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+    {
+      const auto window = showWindow();
+      QVERIFY(window);
+      const QImage shot = window->grab().toImage();
+      const QColor face = shot.pixelColor(2, 2);  // the bare face of the window
+      QVERIFY2(luminance(face) > 0.8, qPrintable(face.name()));
+      for (const char* name : {"Label6", "Label7", "Label1", "Label2", "Label3", "Label9"}) {
+        auto& label = testing::control<QLabel>(*window, name);
+        const QColor ink = label.palette().color(QPalette::Active, QPalette::WindowText);
+        QVERIFY2(contrast(ink, face) >= 7, name);
+      }
+      QCOMPARE(testing::control<QLabel>(*window, "Label6").palette().color(QPalette::WindowText),
+               QColor(0x00, 0x00, 0x80));
+      for (const char* name : {"SrcMsg", "Cypher", "InMsg"}) {
+        const QPalette colours = textBox(*window, name).palette();
+        QVERIFY2(contrast(colours.color(QPalette::Text), colours.color(QPalette::Base)) >= 7, name);
+        QVERIFY2(luminance(colours.color(QPalette::Base)) > 0.9, name);
+      }
+      for (const char* name : {"Grok", "Kod"}) {
+        const QPalette colours = keyBox(*window, name).palette();
+        QVERIFY2(contrast(colours.color(QPalette::Text), colours.color(QPalette::Base)) >= 7, name);
+      }
+      // A theme switched while the window is open changes nothing either.
+      dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+      QApplication::setPalette(dark);
+      QCoreApplication::processEvents();
+      QCOMPARE(window->grab().toImage().pixelColor(2, 2), face);
+      QCOMPARE(textBox(*window, "Cypher").palette().color(QPalette::Base), QColor(Qt::white));
+    }
+    QApplication::setPalette(desktop);
+  }
+
   void namedFacesResolveToSubstitutes() {
     Form1 window{InitialKeys{}};
     QVERIFY(QFontInfo(textBox(window, "Cypher").font()).fixedPitch());  // Courier New
@@ -241,15 +291,69 @@ class Form1Test : public QObject {
     QVERIFY(!QFile::exists(settingsFile()));
   }
 
-  void anUnusableSettingIsToldAndTheDefaultServes() {
-    writeSettings("[General]\nInitialKeyOfTheDay=Mon, 3/4\n");  // unquoted: a list of two
+  // Each case's refusals in one box over the shown window; the boxes refused keep the defaults.
+  void anUnusableSettingIsToldOverTheWindowAndTheDefaultServes_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("told");  // in the one message, in this order
+    QTest::addColumn<QString>("grok");
+    QTest::newRow("unquoted list") << QByteArray("[General]\nInitialKeyOfTheDay=Mon, 3/4\n")
+                                   << QStringList{"[InitialKeyOfTheDay]: the value is not a single "
+                                                  "text; put it in double quotes.",
+                                                  "The KOD box starts with the shipped default."}
+                                   << "Heron#2";
+    QTest::newRow("unquoted semicolon")
+        << QByteArray("[General]\nInitialGroupKey=Swift\nInitialKeyOfTheDay=Fri; 08/6\n")
+        << QStringList{"[InitialKeyOfTheDay]: the value holds a \";\" outside double quotes",
+                       "put the value in double quotes, as in InitialKeyOfTheDay=\"...\".",
+                       "The KOD box starts with the shipped default."}
+        << "Swift";
+    QTest::newRow("both keys")
+        << QByteArray("[General]\nInitialGroupKey=\"Caf\xE9\"\nInitialKeyOfTheDay=a;b\n")
+        << QStringList{"[InitialGroupKey]: the value is not valid UTF-8",
+                       "The GROK box starts with the shipped default.",
+                       "[InitialKeyOfTheDay]: ", "The KOD box starts with the shipped default."}
+        << "Heron#2";
+  }
+  void anUnusableSettingIsToldOverTheWindowAndTheDefaultServes() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, told);
+    QFETCH(QString, grok);
+    writeSettings(content);
     const InitialKeys keys = readInitialKeys();
     MessageBoxAnswerer answerer;
     const auto window = showWindow(keys);
     QVERIFY(window);
-    QCOMPARE(answerer.seen.size(), 1u);
-    QVERIFY2(answerer.seen[0].text.contains(QLatin1String("InitialKeyOfTheDay")),
-             qPrintable(answerer.seen[0].text));
+    QTRY_COMPARE(answerer.seen.size(), 1u);
+    const QString& message = answerer.seen[0].text;
+    qsizetype at = 0;
+    for (const QString& part : told) {
+      at = message.indexOf(part, at);
+      QVERIFY2(at >= 0, qPrintable(part + QLatin1String(" not in: ") + message));
+    }
+    QVERIFY(message.startsWith(settingsFile() + QLatin1String(" [")));
+    QCOMPARE(answerer.seen[0].title, "Brelix MessageBox");
+    QVERIFY(answerer.seen[0].overShownParent);
+    QCOMPARE(text(*window, "Kod"), u"Fri; 08/6");
+    QCOMPARE(text(*window, "Grok"), grok.toStdU16String());
+    QTest::qWait(50);
+    QCOMPARE(answerer.seen.size(), 1u);  // told once
+  }
+
+  void aSettingsFileThatIsNotARegularFileIsToldOnce() {
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    QVERIFY(mkfifo(QFile::encodeName(settingsFile()).constData(), 0600) == 0);
+    const InitialKeys keys = readInitialKeys();
+    QVERIFY(QFile::remove(settingsFile()));
+    MessageBoxAnswerer answerer;
+    const auto window = showWindow(keys);
+    QVERIFY(window);
+    QTRY_COMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(answerer.seen[0].text,
+             settingsFile() + QLatin1String(": the settings file is not a regular file.\n"
+                                            "Both key boxes start with the shipped "
+                                            "defaults."));
+    QVERIFY(answerer.seen[0].overShownParent);
+    QCOMPARE(text(*window, "Grok"), u"Heron#2");
     QCOMPARE(text(*window, "Kod"), u"Fri; 08/6");
   }
 

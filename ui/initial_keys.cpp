@@ -4,14 +4,22 @@ namespace brelix::ui {
 
 InitialKeys readInitialKeys() {
   InitialKeys keys;
-  const auto take = [&keys](KeyRole role, std::u16string& text) {
+  std::string fileRefused;  // the refusal of the whole file, which both keys report alike
+  const auto take = [&](KeyRole role, std::u16string& text) {
     Result<InitialKey, SettingsError> key = readInitialKey(role);
     if (key.ok()) {
       text = std::move(key.value().text);
-    } else {
-      keys.problems.push_back(key.error().where + ": " + key.error().message +
-                              ".\nThe key box starts with the shipped default.");
+      return;
     }
+    const std::string problem = key.error().where + ": " + key.error().message + ".";
+    if (problem == fileRefused) {
+      keys.problems.back() = problem + "\nBoth key boxes start with the shipped defaults.";
+      return;
+    }
+    if (key.error().where.find(" [") == std::string::npos) fileRefused = problem;
+    keys.problems.push_back(problem + (role == KeyRole::kGroup
+                                           ? "\nThe GROK box starts with the shipped default."
+                                           : "\nThe KOD box starts with the shipped default."));
   };
   take(KeyRole::kGroup, keys.groupKey);
   take(KeyRole::kDay, keys.dayKey);

@@ -3,11 +3,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QTextDocument>
 #include <algorithm>
@@ -117,38 +121,47 @@ std::u16string clipboardText() {
   return toU16(QGuiApplication::clipboard()->text());
 }
 
-void clipboardClear() {
-  QGuiApplication::clipboard()->clear();
-}
+ClipboardContent::ClipboardContent() : data_(std::make_unique<QMimeData>()) {}
+ClipboardContent::~ClipboardContent() = default;
+ClipboardContent::ClipboardContent(ClipboardContent&&) noexcept = default;
+ClipboardContent& ClipboardContent::operator=(ClipboardContent&&) noexcept = default;
 
-void clipboardSetText(std::u16string_view text, int format) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  // Qt replaces the clipboard's whole content on every write, so the formats offered since the
-  // last clear are carried over into the new content.
-  auto* data = new QMimeData;
-  if (const QMimeData* current = clipboard->mimeData()) {
-    for (const QString& type : current->formats()) data->setData(type, current->data(type));
-    // As bytes the plain text would pass through UTF-8, which has no form for a lone surrogate
-    // half: carried as text, the clipboard keeps the very characters of the box.
-    if (current->hasText()) data->setText(current->text());
-  }
+void ClipboardContent::setText(std::u16string_view text, int format) {
   switch (format) {
     case kPlainTextFormat:
-      data->setText(toQString(text));
+      // Kept as text rather than as UTF-8 bytes, which have no form for a lone surrogate half:
+      // a Paste in this window gives back the very characters of the box.
+      data_->setText(toQString(text));
       break;
     case kRichTextFormat: {
       const QByteArray bytes = toQString(text).toUtf8();
-      for (const QString& type : richTextMimeTypes()) data->setData(type, bytes);
+      for (const QString& type : richTextMimeTypes()) data_->setData(type, bytes);
       break;
     }
     default:
       break;
   }
-  clipboard->setMimeData(data);
+}
+
+void clipboardWrite(ClipboardContent content) {
+  // The clipboard takes the data over.
+  QGuiApplication::clipboard()->setMimeData(content.data_.release());
 }
 
 void messageBox(QWidget* parent, const QString& prompt, const QString& title) {
   QMessageBox box(QMessageBox::NoIcon, title, prompt, QMessageBox::Ok, parent);
+  // QMessageBox sizes itself to its prompt alone, and the window manager cuts a title wider than
+  // the box. Room for the title in the bold face of most title bars, a quarter wider for faces
+  // larger than the application's, and for the title bar's icon and buttons.
+  QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  titleFont.setBold(true);
+  constexpr int kTitleBarControls = 160;  // pixels
+  const int titleWidth =
+      QFontMetrics(titleFont).horizontalAdvance(title) * 5 / 4 + kTitleBarControls;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   // A busy pointer of the caller would otherwise hang over the box.
   const bool busy = QGuiApplication::overrideCursor() != nullptr;
   if (busy) QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));

@@ -8,11 +8,13 @@
 
 #include <QCursor>
 #include <QRect>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class QCheckBox;
 class QLineEdit;
+class QMimeData;
 class QPlainTextEdit;
 class QString;
 class QWidget;
@@ -54,15 +56,34 @@ inline constexpr int kPlainTextFormat = 1;
 // Offered under both MIME names that programs ask for: "text/rtf" and "text/richtext".
 inline constexpr int kRichTextFormat = -16639;
 
-// True when the clipboard holds data readable in `format`.
+// True when the clipboard holds data readable in `format`, asked at the moment of the call.
 bool clipboardHasFormat(int format);
-// The clipboard's whole plain text.
+// The clipboard's whole plain text, as it is at the moment of the call.
 std::u16string clipboardText();
-// The clipboard holds nothing afterwards.
-void clipboardClear();
-// Offers `text` under `format`, beside the formats set since the last clear. Rich text carries
-// the very characters of `text` as UTF-8, with no RTF header or markup.
-void clipboardSetText(std::u16string_view text, int format);
+
+// A whole content for the clipboard, built before it is written. It starts cleared, holding
+// nothing, and each setText offers one more format beside the ones set before.
+class ClipboardContent {
+ public:
+  ClipboardContent();
+  ~ClipboardContent();
+  ClipboardContent(ClipboardContent&&) noexcept;
+  ClipboardContent& operator=(ClipboardContent&&) noexcept;
+
+  // Offers `text` under `format`. Rich text carries the very characters of `text` as UTF-8,
+  // with no RTF header or markup.
+  void setText(std::u16string_view text, int format);
+
+ private:
+  friend void clipboardWrite(ClipboardContent content);
+  std::unique_ptr<QMimeData> data_;
+};
+
+// Replaces the clipboard's whole content with `content`, in one write that reads nothing back.
+// Written in steps, each keeping what the clipboard held, it would break on Wayland: there the
+// clipboard's answer to a write arrives later, so a read-back still sees the previous owner's
+// offer, and some compositors drop a second write made for the same user action.
+void clipboardWrite(ClipboardContent content);
 
 // A modal box with the prompt, the title, an OK button only and no icon; returns when the user
 // dismisses it.

@@ -87,9 +87,10 @@ class ToolkitTest : public QObject {
   void clipboardKeepsThePlainTextBesideTheRichText() {
     const char16_t broken[] = {0xDC00, u'a', 0xD800, u'\r', u'\n', u'~', 0xDBFF};
     const std::u16string text(broken, std::size(broken));
-    clipboardClear();
-    clipboardSetText(text, kPlainTextFormat);
-    clipboardSetText(text, kRichTextFormat);
+    ClipboardContent content;
+    content.setText(text, kPlainTextFormat);
+    content.setText(text, kRichTextFormat);
+    clipboardWrite(std::move(content));
     QVERIFY(clipboardHasFormat(kPlainTextFormat));
     QVERIFY(clipboardHasFormat(kRichTextFormat));
     QCOMPARE(QString::fromStdU16String(clipboardText()), QString::fromStdU16String(text));

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,9 @@ class MessageBoxAnswerer {
     QList<QAbstractButton*>::size_type buttons;
     bool okButton;
     bool busyPointer;  // the busy pointer was up while the box showed
+    int width;
+    // The box stood over its parent window, which was already shown and exposed on screen.
+    bool overShownParent;
   };
 
   MessageBoxAnswerer() {
@@ -102,9 +106,15 @@ class MessageBoxAnswerer {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
     const QCursor* pointer = QGuiApplication::overrideCursor();
+    const QWidget* parent = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    const bool overShownParent = parent != nullptr && parent->isVisible() &&
+                                 parent->windowHandle() != nullptr &&
+                                 parent->windowHandle()->isExposed() &&
+                                 parent->frameGeometry().contains(box->frameGeometry().center());
     seen.push_back({box->text(), box->windowTitle(), box->icon(), box->buttons().size(),
                     box->button(QMessageBox::Ok) != nullptr,
-                    pointer != nullptr && pointer->shape() == Qt::WaitCursor});
+                    pointer != nullptr && pointer->shape() == Qt::WaitCursor, box->width(),
+                    overShownParent});
     box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click() : box->reject();
   }
 

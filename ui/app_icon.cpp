@@ -1,0 +1,19 @@
+#include "ui/app_icon.h"
+
+#include <QString>
+
+namespace brelix::ui {
+
+QIcon builtInIcon() {
+  QIcon icon;
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/brelix-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+QIcon windowIcon() {
+  return QIcon::fromTheme(QStringLiteral("brelix"), builtInIcon());
+}
+
+}  // namespace brelix::ui

@@ -1,0 +1,17 @@
+#pragma once
+
+// The window's icon.
+
+#include <QIcon>
+
+namespace brelix::ui {
+
+// The desktop icon theme's "brelix" where the theme has it (an installed Brelix puts it into
+// hicolor), else the built-in icon.
+QIcon windowIcon();
+
+// The icon built into the program: PNG renderings of packaging/icons/brelix.svg in the common
+// sizes, so that it shows without an icon theme and without Qt's SVG plugin.
+QIcon builtInIcon();
+
+}  // namespace brelix::ui

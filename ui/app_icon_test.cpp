@@ -1,0 +1,60 @@
+// The built-in icon shows where Qt has no SVG support: this program finds no image or icon
+// plugin at all, as on a system installed without Qt's SVG module.
+
+#include <QApplication>
+#include <QImageReader>
+#include <QLibraryInfo>
+#include <QPixmap>
+#include <QTest>
+
+#include "ui/app_icon.h"
+
+namespace brelix::ui {
+namespace {
+
+class AppIconTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY2(!QImageReader::supportedImageFormats().contains("svg"),
+             "the SVG image plugin is loaded, so the test shows nothing");
+  }
+
+  void theBuiltInIconShowsInEverySize_data() {
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 22, 32, 48, 64, 256}) QTest::addRow("%d", size) << size;
+  }
+  void theBuiltInIconShowsInEverySize() {
+    QFETCH(int, size);
+    const QImage image = builtInIcon().pixmap(size, size).toImage();
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.width(), size);
+    // Drawn, not blank: its colours vary and not every pixel is transparent.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+    }
+    QVERIFY2(colours.size() > 2, qPrintable(QString::number(colours.size())));
+  }
+
+  void theWindowIconFallsBackToIt() {
+    QIcon::setThemeSearchPaths({});  // no icon theme at all
+    QVERIFY(!windowIcon().pixmap(32, 32).isNull());
+  }
+};
+
+}  // namespace
+}  // namespace brelix::ui
+
+int main(int argc, char* argv[]) {
+  // Only the platform plugin is found, from its own folder; no image or icon engine plugin.
+  qputenv("QT_QPA_PLATFORM_PLUGIN_PATH",
+          QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms"));
+  QCoreApplication::setLibraryPaths({});
+  QApplication app(argc, argv);
+  QCoreApplication::setLibraryPaths({});
+  brelix::ui::AppIconTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "app_icon_test.moc"
