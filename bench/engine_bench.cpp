@@ -51,9 +51,9 @@ const Texts& texts(std::int64_t bytes) {
   Texts& t = it->second;
   if (added) {
     t.state = brelix::MakeCipherState(t.groupKey, t.dayKey).value();
-    std::uint64_t offset = 0;
-    brelix::decodeUtf8(brelix::sampleText(static_cast<std::size_t>(bytes)),
-                       brelix::LineBreaks::kDesktop, t.message, &offset);
+    t.message = brelix::decodeUtf8(brelix::sampleText(static_cast<std::size_t>(bytes)),
+                                   brelix::LineBreaks::kDesktop)
+                    .value();
     t.cipherText =
         brelix::EncryptMessage(t.state, t.message, t.groupKey, t.dayKey).value().cipherText;
     t.messageBytes = brelix::sampleText(static_cast<std::size_t>(bytes));
@@ -168,9 +168,7 @@ void inMemoryBytes(benchmark::State& state, bool decrypt) {
   const std::string_view bytes = bytesOf(t, static_cast<Input>(state.range(1)));
   DroppingSink sink;
   for (auto _ : state) {
-    std::u16string text;
-    std::uint64_t offset = 0;
-    brelix::decodeUtf8(bytes, brelix::LineBreaks::kDesktop, text, &offset);
+    std::u16string text = brelix::decodeUtf8(bytes, brelix::LineBreaks::kDesktop).value();
     const brelix::Status status =
         decrypt ? brelix::DecryptInPlace(t.state, text, true, t.groupKey, t.dayKey)
                 : brelix::EncryptInPlace(t.state, text, t.groupKey, t.dayKey);

@@ -41,10 +41,9 @@ Result<Key, CliError> readKeyFile(KeyRole role, const std::string& path) {
   key.where = quoteName(path) + (role == KeyRole::kGroup ? " (--grok-file)" : " (--kod-file)");
   Result<std::string, CliError> bytes = readKeyBytes(path, key.where);
   if (!bytes.ok()) return bytes.error();
-  std::uint64_t offset = 0;
-  if (!decodeUtf8(bytes.value(), LineBreaks::kExact, key.text, &offset)) {
-    return invalidUtf8(key.where, offset);
-  }
+  Result<std::u16string, Utf8Error> text = decodeUtf8(bytes.value(), LineBreaks::kExact);
+  if (!text.ok()) return invalidUtf8(key.where, text.error().offset);
+  key.text = std::move(text).value();
   // A key file is a text file, and editors end its line.
   if (key.text.ends_with(u"\r\n")) {
     key.text.resize(key.text.size() - 2);
@@ -63,10 +62,9 @@ Result<Key, CliError> readKey(KeyRole role, const std::string& path) {
   if (const char* value = std::getenv(variable)) {
     Key key;
     key.where = variable;
-    std::uint64_t offset = 0;
-    if (!decodeUtf8(value, LineBreaks::kExact, key.text, &offset)) {
-      return invalidUtf8(key.where, offset);
-    }
+    Result<std::u16string, Utf8Error> text = decodeUtf8(value, LineBreaks::kExact);
+    if (!text.ok()) return invalidUtf8(key.where, text.error().offset);
+    key.text = std::move(text).value();
     return key;
   }
 

@@ -110,13 +110,11 @@ bool Utf8Reader::finish() {
   return true;
 }
 
-bool decodeUtf8(std::string_view bytes, LineBreaks lineBreaks, std::u16string& out,
-                std::uint64_t* errorOffset) {
-  out.clear();
-  Utf8Reader reader(lineBreaks, out);
-  if (reader.feed(bytes) && reader.finish()) return true;
-  *errorOffset = reader.errorOffset();
-  return false;
+Result<std::u16string, Utf8Error> decodeUtf8(std::string_view bytes, LineBreaks lineBreaks) {
+  std::u16string text;
+  Utf8Reader reader(lineBreaks, text);
+  if (!reader.feed(bytes) || !reader.finish()) return Utf8Error{reader.errorOffset()};
+  return text;
 }
 
 bool encodeUtf8(std::u16string_view text, LineBreaks lineBreaks,

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "cipher/line_breaks.h"
+#include "cipher/result.h"
 
 namespace brelix {
 
@@ -60,10 +61,16 @@ class Utf8Reader {
   std::uint64_t errorOffset_ = 0;
 };
 
-// Decodes a whole input at once into `out` (replacing its contents).
-// Returns true on success; otherwise false with *errorOffset set as Utf8Reader::errorOffset().
-bool decodeUtf8(std::string_view bytes, LineBreaks lineBreaks, std::u16string& out,
-                std::uint64_t* errorOffset);
+// Where an input stops being UTF-8: the offset of the first byte of the invalid sequence, as
+// Utf8Reader::errorOffset() gives it.
+struct Utf8Error {
+  std::uint64_t offset = 0;
+};
+
+// Decodes a whole input at once.
+// Example: decodeUtf8("a\nb", LineBreaks::kDesktop).value() == u"a\r\nb", and
+// decodeUtf8("ab\xff", LineBreaks::kExact).error().offset == 2.
+Result<std::u16string, Utf8Error> decodeUtf8(std::string_view bytes, LineBreaks lineBreaks);
 
 // The size of the blocks that encodeUtf8 hands to its sink (the last one may be shorter).
 inline constexpr std::size_t kWriteBlockSize = std::size_t{1} << 18;

@@ -11,10 +11,9 @@ namespace brelix {
 namespace {
 
 std::u16string decoded(std::string_view bytes, LineBreaks lineBreaks) {
-  std::u16string text;
-  std::uint64_t offset = 0;
-  EXPECT_TRUE(decodeUtf8(bytes, lineBreaks, text, &offset)) << "offset " << offset;
-  return text;
+  Result<std::u16string, Utf8Error> text = decodeUtf8(bytes, lineBreaks);
+  EXPECT_TRUE(text.ok()) << "offset " << (text.ok() ? 0 : text.error().offset);
+  return text.ok() ? std::move(text).value() : std::u16string();
 }
 
 TEST(DecodeUtf8Test, ValidInput) {
@@ -76,10 +75,9 @@ TEST(DecodeUtf8Test, RefusesInvalidInputAtTheStartOfTheSequence) {
   };
   for (const Case& c : cases) {
     for (LineBreaks lineBreaks : {LineBreaks::kDesktop, LineBreaks::kExact}) {
-      std::u16string text;
-      std::uint64_t offset = 99;
-      EXPECT_FALSE(decodeUtf8(c.bytes, lineBreaks, text, &offset)) << c.bytes;
-      EXPECT_EQ(offset, c.offset) << c.bytes;
+      const Result<std::u16string, Utf8Error> text = decodeUtf8(c.bytes, lineBreaks);
+      ASSERT_FALSE(text.ok()) << c.bytes;
+      EXPECT_EQ(text.error().offset, c.offset) << c.bytes;
     }
   }
 }

@@ -160,8 +160,9 @@ void checkWrite(std::u16string_view text, LineBreaks lineBreaks) {
   BRELIX_FUZZ_CHECK(calls == (bytes.empty() ? 0 : 1) && accepted == bytes.empty());
 
   // What was written reads back exactly.
-  std::u16string back;
-  BRELIX_FUZZ_CHECK(decodeUtf8(bytes, LineBreaks::kExact, back, nullptr));
+  const Result<std::u16string, Utf8Error> decoded = decodeUtf8(bytes, LineBreaks::kExact);
+  BRELIX_FUZZ_CHECK(decoded.ok());
+  const std::u16string& back = decoded.value();
   std::u16string expected = withoutLoneSurrogates(text);
   if (lineBreaks == LineBreaks::kDesktop) writeLineBreaksAsLf(expected);
   BRELIX_FUZZ_CHECK(back == expected);
@@ -176,14 +177,13 @@ void checkTextIo(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes = input.restBytes();
 
   const Decoded expected = referenceDecode(bytes, lineBreaks);
-  std::u16string whole = u"kept?";
-  std::uint64_t offset = ~std::uint64_t{0};
-  const bool ok = decodeUtf8(bytes, lineBreaks, whole, &offset);
+  const Result<std::u16string, Utf8Error> whole = decodeUtf8(bytes, lineBreaks);
+  const bool ok = whole.ok();
   BRELIX_FUZZ_CHECK(ok == !expected.errorOffset.has_value());
   if (ok) {
-    BRELIX_FUZZ_CHECK(whole == expected.text);
+    BRELIX_FUZZ_CHECK(whole.value() == expected.text);
   } else {
-    BRELIX_FUZZ_CHECK(offset == *expected.errorOffset);
+    BRELIX_FUZZ_CHECK(whole.error().offset == *expected.errorOffset);
   }
 
   // The result does not depend on where the input is cut.
@@ -207,7 +207,7 @@ void checkTextIo(const std::uint8_t* data, std::size_t size) {
   }
 
   if (ok) {
-    std::string written = encodeUtf8(whole, lineBreaks);
+    std::string written = encodeUtf8(whole.value(), lineBreaks);
     std::string original(bytes);
     if (lineBreaks == LineBreaks::kDesktop) writeLineBreaksAsLf(original);
     BRELIX_FUZZ_CHECK(written == original);

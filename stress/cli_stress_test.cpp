@@ -80,8 +80,10 @@ TEST_F(CliStressTest, MessageOf64MBBothWays) {
   writeBytes(file("message"), encodeUtf8(message, LineBreaks::kExact));
 
   // In process: the text as the program reads it, enciphered and deciphered by the engine.
-  std::u16string text;
-  ASSERT_TRUE(decodeUtf8(readBytes(file("message")), LineBreaks::kDesktop, text, nullptr));
+  Result<std::u16string, Utf8Error> decoded =
+      decodeUtf8(readBytes(file("message")), LineBreaks::kDesktop);
+  ASSERT_TRUE(decoded.ok());
+  std::u16string& text = decoded.value();
   std::u16string edited = text;
   EditMessage(edited);
   ASSERT_TRUE(EncryptInPlace(engine_.state(), text, engine_.groupKey(), engine_.dayKey()).ok());

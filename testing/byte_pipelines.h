@@ -28,12 +28,12 @@ inline BytePipelineOutcome inMemoryBytes(const CipherState& state, std::string_v
                                          bool decrypt, LineBreaks lineBreaks, bool webFix,
                                          std::u16string_view groupKey, std::u16string_view dayKey) {
   BytePipelineOutcome outcome;
-  std::u16string text;
-  std::uint64_t offset = 0;
-  if (!decodeUtf8(bytes, lineBreaks, text, &offset)) {
-    outcome.invalidUtf8At = offset;
+  Result<std::u16string, Utf8Error> decoded = decodeUtf8(bytes, lineBreaks);
+  if (!decoded.ok()) {
+    outcome.invalidUtf8At = decoded.error().offset;
     return outcome;
   }
+  std::u16string& text = decoded.value();
   const Status status = decrypt ? DecryptInPlace(state, text, webFix, groupKey, dayKey)
                                 : EncryptInPlace(state, text, groupKey, dayKey);
   if (status.ok()) outcome.output = encodeUtf8(text, lineBreaks);
