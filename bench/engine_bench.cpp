@@ -1,14 +1,14 @@
 // EncryptMessage and DecryptMessage on 1 KiB, 1 MiB and 64 MiB of ordinary text with line
-// breaks, beside a plain copy of the same text in the same run; also EncryptInPlace and
-// DecryptInPlace, the forms brelix-cli uses. At the end, one line per size gives the ratios
+// breaks, beside a plain copy of the same text in the same run; also encryptInPlace and
+// decryptInPlace, the forms brelix-cli uses. At the end, one line per size gives the ratios
 // engine / copy of the real time per iteration.
 //
 // The copy is what the pipelines cannot do without: a new string holding the text. Each of
 // the three takes the same message (16-bit, CR LF line breaks), and throughput counts the
 // message's UTF-8 bytes.
 //
-// Then the forms over UTF-8 bytes, as brelix-cli runs them: the streaming form (EncryptStream,
-// DecryptStream; on all cores, and on one thread), beside what brelix-cli did before it (the
+// Then the forms over UTF-8 bytes, as brelix-cli runs them: the streaming form (encryptStream,
+// decryptStream; on all cores, and on one thread), beside what brelix-cli did before it (the
 // bytes decoded into a 16-bit text, the in-place pipeline, the text encoded again), on the
 // ordinary text and on text with accented letters and emoji. The output goes to a sink that
 // drops it.
@@ -50,7 +50,7 @@ const Texts& texts(std::int64_t bytes) {
   auto [it, added] = cache.try_emplace(bytes);
   Texts& t = it->second;
   if (added) {
-    t.state = brelix::MakeCipherState(t.groupKey, t.dayKey).value();
+    t.state = brelix::makeCipherState(t.groupKey, t.dayKey).value();
     t.message = brelix::decodeUtf8(brelix::sampleText(static_cast<std::size_t>(bytes)),
                                    brelix::LineBreaks::kDesktop)
                     .value();
@@ -97,7 +97,7 @@ void BM_EncryptInPlace(benchmark::State& state) {
   const Texts& t = texts(state.range(0));
   std::u16string text = t.message;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(brelix::EncryptInPlace(t.state, text, t.groupKey, t.dayKey).ok());
+    benchmark::DoNotOptimize(brelix::encryptInPlace(t.state, text, t.groupKey, t.dayKey).ok());
     state.PauseTiming();
     text.assign(t.message);
     state.ResumeTiming();
@@ -110,7 +110,7 @@ void BM_DecryptInPlace(benchmark::State& state) {
   std::u16string text = t.cipherText;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        brelix::DecryptInPlace(t.state, text, true, t.groupKey, t.dayKey).ok());
+        brelix::decryptInPlace(t.state, text, true, t.groupKey, t.dayKey).ok());
     state.PauseTiming();
     text.assign(t.cipherText);
     state.ResumeTiming();
@@ -146,9 +146,9 @@ void streamed(benchmark::State& state, bool decrypt) {
   DroppingSink sink;
   for (auto _ : state) {
     const brelix::StreamStatus status =
-        decrypt ? brelix::DecryptStream(t.state, input, brelix::LineBreaks::kDesktop, true,
+        decrypt ? brelix::decryptStream(t.state, input, brelix::LineBreaks::kDesktop, true,
                                         t.groupKey, t.dayKey, sink, options)
-                : brelix::EncryptStream(t.state, input, brelix::LineBreaks::kDesktop, t.groupKey,
+                : brelix::encryptStream(t.state, input, brelix::LineBreaks::kDesktop, t.groupKey,
                                         t.dayKey, sink, options);
     benchmark::DoNotOptimize(status.ok());
   }
@@ -170,8 +170,8 @@ void inMemoryBytes(benchmark::State& state, bool decrypt) {
   for (auto _ : state) {
     std::u16string text = brelix::decodeUtf8(bytes, brelix::LineBreaks::kDesktop).value();
     const brelix::Status status =
-        decrypt ? brelix::DecryptInPlace(t.state, text, true, t.groupKey, t.dayKey)
-                : brelix::EncryptInPlace(t.state, text, t.groupKey, t.dayKey);
+        decrypt ? brelix::decryptInPlace(t.state, text, true, t.groupKey, t.dayKey)
+                : brelix::encryptInPlace(t.state, text, t.groupKey, t.dayKey);
     benchmark::DoNotOptimize(status.ok());
     brelix::encodeUtf8(text, brelix::LineBreaks::kDesktop,
                        [&sink](std::string_view block) { return sink.write(0, block); });

@@ -46,7 +46,7 @@ struct Keys {
   std::u16string group = u"Heron#2";
   std::u16string day = u"Fri; 08/6";
   brelix::CipherState state;
-  Keys() { state = brelix::MakeCipherState(group, day).value(); }
+  Keys() { state = brelix::makeCipherState(group, day).value(); }
 };
 
 std::u16string cipherOf(const std::u16string& message) {

@@ -6,7 +6,7 @@
 
 namespace brelix {
 
-CipherState InitCipherState() {
+CipherState initCipherState() {
   CipherState state;
   state.NumA = kNumA;
   state.AI = RevStr(kGroupAlphabetSource);
@@ -27,7 +27,7 @@ std::optional<std::u16string> Hash(std::u16string_view src, std::u16string_view 
   const std::size_t picks = Hstr.size();
   for (std::size_t i = 0; i < picks; ++i) {
     const std::int64_t len = static_cast<std::int64_t>(Ax.size());
-    const std::int64_t c = AnsiCode(src[i % src.size()]);
+    const std::int64_t c = ansiCode(src[i % src.size()]);
     p = ((p + c) % len) + 1;
     // Rotating left by p puts the characters after the pick first, those before it next, and
     // the picked character last, where it is taken off.
@@ -57,7 +57,7 @@ const KeyRoleInfo& keyRole(KeyRole role) {
   return role == KeyRole::kGroup ? kGroup : kDay;
 }
 
-Result<DerivedKey> DeriveKeyedAlphabet(const CipherState& state, KeyRole role,
+Result<DerivedKey> deriveKeyedAlphabet(const CipherState& state, KeyRole role,
                                        std::u16string_view boxText) {
   const KeyRoleInfo& info = keyRole(role);
   DerivedKey key;
@@ -72,12 +72,12 @@ void applyDerivedKey(CipherState& state, KeyRole role, const DerivedKey& key) {
   state.*keyRole(role).keyed = key.keyedAlphabet;
 }
 
-Result<CipherState> MakeCipherState(std::u16string& groupKey, std::u16string& dayKey) {
-  CipherState state = InitCipherState();
+Result<CipherState> makeCipherState(std::u16string& groupKey, std::u16string& dayKey) {
+  CipherState state = initCipherState();
   const std::pair<KeyRole, std::u16string*> keys[] = {{KeyRole::kGroup, &groupKey},
                                                       {KeyRole::kDay, &dayKey}};
   for (auto [role, text] : keys) {
-    Result<DerivedKey> key = DeriveKeyedAlphabet(state, role, *text);
+    Result<DerivedKey> key = deriveKeyedAlphabet(state, role, *text);
     if (!key.ok()) return key.error();
     applyDerivedKey(state, role, key.value());
     *text = key.value().boxText;

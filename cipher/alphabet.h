@@ -43,7 +43,7 @@ struct CipherState {
 };
 
 // The first part of start-up: NumA, AI and AO set; GAS and KAS still empty.
-CipherState InitCipherState();
+CipherState initCipherState();
 
 // Rearranges `Hstr` under the key text `src` and returns the last `Hlen` picked characters (all
 // of them when Hlen >= Hstr.size()). Each of the Hstr.size() picks counts forward from the
@@ -61,18 +61,18 @@ struct DerivedKey {
 // What Grok_LostFocus and Kod_LostFocus do, as a pure function: an empty box text becomes the
 // role's fill-in text (a text of spaces is not empty), then the keyed alphabet is Hash of the
 // box text over the state's AI (group) or AO (day).
-// REQUIRES: state.AI and state.AO set, as InitCipherState sets them.
+// REQUIRES: state.AI and state.AO set, as initCipherState sets them.
 // Fails with kGroupKeyTooLong or kDayKeyTooLong when the key's weighted sum would pass the limit.
-Result<DerivedKey> DeriveKeyedAlphabet(const CipherState& state, KeyRole role,
+Result<DerivedKey> deriveKeyedAlphabet(const CipherState& state, KeyRole role,
                                        std::u16string_view boxText);
 
 // Sets GAS or KAS from a derivation.
 void applyDerivedKey(CipherState& state, KeyRole role, const DerivedKey& key);
 
-// A ready cipher state in one call, for callers without key boxes: InitCipherState, then both
+// A ready cipher state in one call, for callers without key boxes: initCipherState, then both
 // keys derived, group key first. The texts that the derivations leave (fill-in texts for empty
 // keys) are written back into `groupKey` and `dayKey`: they are the key texts from then on.
 // Fails on the first refused key.
-Result<CipherState> MakeCipherState(std::u16string& groupKey, std::u16string& dayKey);
+Result<CipherState> makeCipherState(std::u16string& groupKey, std::u16string& dayKey);
 
 }  // namespace brelix

@@ -23,13 +23,13 @@ std::u16string sorted(std::u16string s) {
 }
 
 std::u16string keyed(KeyRole role, std::u16string_view key) {
-  Result<DerivedKey> derived = DeriveKeyedAlphabet(InitCipherState(), role, key);
+  Result<DerivedKey> derived = deriveKeyedAlphabet(initCipherState(), role, key);
   EXPECT_TRUE(derived.ok()) << "key refused";
   return derived.ok() ? derived.value().keyedAlphabet : std::u16string();
 }
 
 TEST(BaseAlphabetsTest, HoldTheirCharacterSetsOnce) {
-  const CipherState state = InitCipherState();
+  const CipherState state = initCipherState();
   EXPECT_EQ(state.NumA, 94);
   EXPECT_EQ(sorted(state.AI), codesFrom(32, 125));
   EXPECT_EQ(sorted(state.AO), codesFrom(33, 126));
@@ -121,7 +121,7 @@ TEST(DeriveKeyedAlphabetTest, EmptyBoxGetsItsFillInText) {
       {KeyRole::kDay, u"Heron#2", u"Heron#2"},
   };
   for (const Case& c : cases) {
-    Result<DerivedKey> derived = DeriveKeyedAlphabet(InitCipherState(), c.role, c.boxText);
+    Result<DerivedKey> derived = deriveKeyedAlphabet(initCipherState(), c.role, c.boxText);
     ASSERT_TRUE(derived.ok());
     EXPECT_EQ(derived.value().boxText, c.expectedBox);
     EXPECT_EQ(derived.value().keyedAlphabet, keyed(c.role, c.expectedBox));
@@ -129,14 +129,14 @@ TEST(DeriveKeyedAlphabetTest, EmptyBoxGetsItsFillInText) {
 }
 
 TEST(DeriveKeyedAlphabetTest, DerivationIsDeterministicAndTouchesOneAlphabet) {
-  CipherState state = InitCipherState();
+  CipherState state = initCipherState();
   applyDerivedKey(state, KeyRole::kGroup,
-                  DeriveKeyedAlphabet(InitCipherState(), KeyRole::kGroup, u"Heron#2").value());
+                  deriveKeyedAlphabet(initCipherState(), KeyRole::kGroup, u"Heron#2").value());
   applyDerivedKey(state, KeyRole::kDay,
-                  DeriveKeyedAlphabet(InitCipherState(), KeyRole::kDay, u"Fri; 08/6").value());
+                  deriveKeyedAlphabet(initCipherState(), KeyRole::kDay, u"Fri; 08/6").value());
   const std::u16string gas = state.GAS;
   applyDerivedKey(state, KeyRole::kDay,
-                  DeriveKeyedAlphabet(InitCipherState(), KeyRole::kDay, u"other").value());
+                  deriveKeyedAlphabet(initCipherState(), KeyRole::kDay, u"other").value());
   EXPECT_EQ(state.GAS, gas);
   EXPECT_EQ(state.KAS, keyed(KeyRole::kDay, u"other"));
   EXPECT_EQ(keyed(KeyRole::kGroup, u"Heron#2"), gas);
@@ -145,12 +145,12 @@ TEST(DeriveKeyedAlphabetTest, DerivationIsDeterministicAndTouchesOneAlphabet) {
 TEST(DeriveKeyedAlphabetTest, RearrangesTheStatesBaseAlphabets) {
   // A state whose base alphabets are in another order derives other keyed alphabets: the
   // derivation takes its base from the state, not from a copy of its own.
-  CipherState state = InitCipherState();
+  CipherState state = initCipherState();
   std::reverse(state.AI.begin(), state.AI.end());
   std::rotate(state.AO.begin(), state.AO.begin() + 1, state.AO.end());
   for (KeyRole role : kKeyRoles) {
     const std::u16string& base = role == KeyRole::kGroup ? state.AI : state.AO;
-    Result<DerivedKey> derived = DeriveKeyedAlphabet(state, role, u"Heron#2");
+    Result<DerivedKey> derived = deriveKeyedAlphabet(state, role, u"Heron#2");
     ASSERT_TRUE(derived.ok());
     EXPECT_EQ(derived.value().keyedAlphabet, Hash(u"Heron#2", base, kNumA).value())
         << keyRole(role).label;
@@ -160,8 +160,8 @@ TEST(DeriveKeyedAlphabetTest, RearrangesTheStatesBaseAlphabets) {
 
 TEST(DeriveKeyedAlphabetTest, RefusesTooLongKeysNamingTheKey) {
   const std::u16string tooLong(5838, u'~');
-  Result<DerivedKey> group = DeriveKeyedAlphabet(InitCipherState(), KeyRole::kGroup, tooLong);
-  Result<DerivedKey> day = DeriveKeyedAlphabet(InitCipherState(), KeyRole::kDay, tooLong);
+  Result<DerivedKey> group = deriveKeyedAlphabet(initCipherState(), KeyRole::kGroup, tooLong);
+  Result<DerivedKey> day = deriveKeyedAlphabet(initCipherState(), KeyRole::kDay, tooLong);
   ASSERT_FALSE(group.ok());
   ASSERT_FALSE(day.ok());
   EXPECT_EQ(group.error(), CipherError::kGroupKeyTooLong);
@@ -169,12 +169,12 @@ TEST(DeriveKeyedAlphabetTest, RefusesTooLongKeysNamingTheKey) {
   EXPECT_EQ(errorMessage(group.error()), "The group key (GROK) is too long.");
   EXPECT_EQ(errorMessage(day.error()), "The key of the day (KOD) is too long.");
   EXPECT_TRUE(
-      DeriveKeyedAlphabet(InitCipherState(), KeyRole::kGroup, std::u16string(5837, u'~')).ok());
+      deriveKeyedAlphabet(initCipherState(), KeyRole::kGroup, std::u16string(5837, u'~')).ok());
 }
 
 TEST(MakeCipherStateTest, DerivesBothKeysAndWritesFillInsBack) {
   std::u16string group, day = u"Fri; 08/6";
-  Result<CipherState> state = MakeCipherState(group, day);
+  Result<CipherState> state = makeCipherState(group, day);
   ASSERT_TRUE(state.ok());
   EXPECT_EQ(group, u" - - - ");
   EXPECT_EQ(day, u"Fri; 08/6");
@@ -182,7 +182,7 @@ TEST(MakeCipherStateTest, DerivesBothKeysAndWritesFillInsBack) {
   EXPECT_EQ(state.value().KAS, keyed(KeyRole::kDay, u"Fri; 08/6"));
 
   std::u16string longKey(5838, u'~');
-  Result<CipherState> refused = MakeCipherState(group, longKey);
+  Result<CipherState> refused = makeCipherState(group, longKey);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), CipherError::kDayKeyTooLong);
 }

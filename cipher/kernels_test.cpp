@@ -116,11 +116,11 @@ const Forms& forms() {
     Forms built;
     std::u16string group = u"Heron#2";
     std::u16string day = u"Fri; 08/6";
-    const CipherState state = MakeCipherState(group, day).value();
+    const CipherState state = makeCipherState(group, day).value();
     // Runs longer than the key stream's period, so that any starting step and any number of
     // characters after it belong to one run; shorter runs are the streaming form's tests'.
     for (std::size_t N : {9000u, 20000u}) {
-      const KeySchedule schedule = BuildKeySchedule(state, N, group, day).value();
+      const KeySchedule schedule = buildKeySchedule(state, N, group, day).value();
       built.forms.push_back(encipherForm(schedule, N));
       built.forms.push_back(decipherForm(schedule, N));
     }

@@ -80,17 +80,17 @@ void decipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& 
 
 }  // namespace
 
-void EditMessage(std::u16string& message) {
+void editMessage(std::u16string& message) {
   dropLeadingLineBreaks(message);
   std::replace(message.begin(), message.end(), kGrave, kApostrophe);
 }
 
-Status EncryptInPlace(const CipherState& state, std::u16string& text, std::u16string_view groupKey,
+Status encryptInPlace(const CipherState& state, std::u16string& text, std::u16string_view groupKey,
                       std::u16string_view dayKey) {
   // Editing, folding and trimming change no printable character into a control character or
   // back, so N of the layout is the count of the message as it stands.
   const std::size_t N = CountChars(text);
-  Result<KeySchedule> schedule = BuildKeySchedule(state, N, groupKey, dayKey);
+  Result<KeySchedule> schedule = buildKeySchedule(state, N, groupKey, dayKey);
   if (!schedule.ok()) return schedule.error();
   // The grave accents of the edit are replaced while enciphering.
   dropLeadingLineBreaks(text);
@@ -103,20 +103,20 @@ Result<EncryptedMessage> EncryptMessage(const CipherState& state, std::u16string
                                         std::u16string_view groupKey, std::u16string_view dayKey) {
   EncryptedMessage result;
   result.editedMessage = std::u16string(message);
-  EditMessage(result.editedMessage);
+  editMessage(result.editedMessage);
   result.cipherText = result.editedMessage;
-  const Status status = EncryptInPlace(state, result.cipherText, groupKey, dayKey);
+  const Status status = encryptInPlace(state, result.cipherText, groupKey, dayKey);
   if (!status.ok()) return status.error();
   return result;
 }
 
-Status DecryptInPlace(const CipherState& state, std::u16string& text, bool webFix,
+Status decryptInPlace(const CipherState& state, std::u16string& text, bool webFix,
                       std::u16string_view groupKey, std::u16string_view dayKey) {
   // The other decryption steps before deciphering touch only CR LF pairs, so N is the number of
   // printable characters that survive Web Fix.
-  const PrintableCount count = CountPrintableAndSpaces(text);
+  const PrintableCount count = countPrintableAndSpaces(text);
   const std::size_t N = webFix ? count.printable - count.spaces : count.printable;
-  Result<KeySchedule> schedule = BuildKeySchedule(state, N, groupKey, dayKey);
+  Result<KeySchedule> schedule = buildKeySchedule(state, N, groupKey, dayKey);
   if (!schedule.ok()) return schedule.error();
   if (webFix && count.spaces != 0) std::erase(text, kSpace);
   dropLeadingLineBreaks(text);
@@ -134,7 +134,7 @@ Result<std::u16string> DecryptMessage(const CipherState& state, std::u16string_v
   std::u16string text;
   text.reserve(cipherText.size() + 2);
   text.assign(cipherText);
-  Status status = DecryptInPlace(state, text, webFix, groupKey, dayKey);
+  Status status = decryptInPlace(state, text, webFix, groupKey, dayKey);
   if (!status.ok()) return status.error();
   return text;
 }

@@ -42,13 +42,13 @@ Result<std::u16string> DecryptMessage(const CipherState& state, std::u16string_v
 
 // The same pipelines in the caller's buffer, for large texts: `text` becomes the cipher text
 // (the edited message is not kept) or the incoming message. On failure `text` is unchanged.
-Status EncryptInPlace(const CipherState& state, std::u16string& text, std::u16string_view groupKey,
+Status encryptInPlace(const CipherState& state, std::u16string& text, std::u16string_view groupKey,
                       std::u16string_view dayKey);
-Status DecryptInPlace(const CipherState& state, std::u16string& text, bool webFix,
+Status decryptInPlace(const CipherState& state, std::u16string& text, bool webFix,
                       std::u16string_view groupKey, std::u16string_view dayKey);
 
 // Steps of the encryption pipeline, shared by both forms above.
 // Drops leading CR LF pairs and turns every grave accent into an apostrophe.
-void EditMessage(std::u16string& message);
+void editMessage(std::u16string& message);
 
 }  // namespace brelix

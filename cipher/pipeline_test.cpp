@@ -133,7 +133,7 @@ TEST_F(PipelineTest, RotationCountsPrintableCharactersOnly) {
   // 93 characters use KAS unrotated, 94 rotate it by one place.
   for (std::size_t n : {93, 94}) {
     const std::u16string message(n, u'a');
-    const KeySchedule s = BuildKeySchedule(state_, n, kGroupKey, kDayKey).value();
+    const KeySchedule s = buildKeySchedule(state_, n, kGroupKey, kDayKey).value();
     EXPECT_EQ(s.R, n == 93 ? 94 : 1);
     EXPECT_EQ(encrypt(message).cipherText,
               EncipherRun(state_, message, kGroupKey, kDayKey).value());
@@ -246,10 +246,10 @@ TEST_F(PipelineTest, InitialCypherBoxTextDeciphersWithoutError) {
 TEST_F(PipelineTest, InPlaceFormsGiveTheSameTexts) {
   const std::u16string message = u"\r\nab`c ~\u00E9\r\n\r\n\r\n";
   std::u16string text = message;
-  ASSERT_TRUE(EncryptInPlace(state_, text, kGroupKey, kDayKey).ok());
+  ASSERT_TRUE(encryptInPlace(state_, text, kGroupKey, kDayKey).ok());
   EXPECT_EQ(text, encrypt(message).cipherText);
   const std::u16string cipher = u" " + text;
-  ASSERT_TRUE(DecryptInPlace(state_, text = cipher, true, kGroupKey, kDayKey).ok());
+  ASSERT_TRUE(decryptInPlace(state_, text = cipher, true, kGroupKey, kDayKey).ok());
   EXPECT_EQ(text, decrypt(cipher));
 }
 
@@ -261,9 +261,9 @@ TEST_F(PipelineTest, RefusedKeysChangeNothing) {
             CipherError::kDayKeyTooLong);
   std::u16string text = u"\r\n`x` y";
   const std::u16string before = text;
-  EXPECT_FALSE(EncryptInPlace(state_, text, tooLong, kDayKey).ok());
+  EXPECT_FALSE(encryptInPlace(state_, text, tooLong, kDayKey).ok());
   EXPECT_EQ(text, before);
-  EXPECT_FALSE(DecryptInPlace(state_, text, true, kGroupKey, tooLong).ok());
+  EXPECT_FALSE(decryptInPlace(state_, text, true, kGroupKey, tooLong).ok());
   EXPECT_EQ(text, before);
 }
 
@@ -322,7 +322,7 @@ TEST_F(PipelineTest, LongTextsAgreeWithTheStepwiseForms) {
   for (int n = 0; n < 400; ++n) lines += oneLine.substr(n % 50, 30 + n % 41) + u"\r\n";
   for (const std::u16string& message : {mixed, oneLine, lines, u"\r\n" + lines + u"\r\n\r\n"}) {
     std::u16string text = message;
-    ASSERT_TRUE(EncryptInPlace(state_, text, kGroupKey, kDayKey).ok());
+    ASSERT_TRUE(encryptInPlace(state_, text, kGroupKey, kDayKey).ok());
     ASSERT_EQ(text, stepwiseEncrypt(message));
     EXPECT_EQ(encrypt(message).cipherText, text);
     std::u16string spaced = text;
@@ -332,7 +332,7 @@ TEST_F(PipelineTest, LongTextsAgreeWithTheStepwiseForms) {
     for (const std::u16string& cipher : {text, mixed, spaced}) {
       for (bool webFix : {true, false}) {
         std::u16string deciphered = cipher;
-        ASSERT_TRUE(DecryptInPlace(state_, deciphered, webFix, kGroupKey, kDayKey).ok());
+        ASSERT_TRUE(decryptInPlace(state_, deciphered, webFix, kGroupKey, kDayKey).ok());
         ASSERT_EQ(deciphered, stepwiseDecrypt(cipher, webFix)) << "web fix " << webFix;
       }
     }

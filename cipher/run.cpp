@@ -7,7 +7,7 @@
 
 namespace brelix {
 
-Result<KeySchedule> BuildKeySchedule(const CipherState& state, std::size_t N,
+Result<KeySchedule> buildKeySchedule(const CipherState& state, std::size_t N,
                                      std::u16string_view groupKey, std::u16string_view dayKey) {
   if (state.GAS.size() != kNumA || state.KAS.size() != kNumA) {
     return CipherError::kAlphabetNotDerived;
@@ -53,7 +53,7 @@ template <typename Transform>
 Result<std::u16string> transformRun(const CipherState& state, std::u16string_view run,
                                     std::u16string_view groupKey, std::u16string_view dayKey,
                                     Transform transform) {
-  Result<KeySchedule> schedule = BuildKeySchedule(state, run.size(), groupKey, dayKey);
+  Result<KeySchedule> schedule = buildKeySchedule(state, run.size(), groupKey, dayKey);
   if (!schedule.ok()) return schedule.error();
   const KeySchedule& s = schedule.value();
   KeyStream stream(s);

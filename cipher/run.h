@@ -50,7 +50,7 @@ struct KeySchedule {
 
 // REQUIRES: state.GAS and state.KAS hold their 94 characters.
 // Fails when a key text has no weighted sum (too long).
-Result<KeySchedule> BuildKeySchedule(const CipherState& state, std::size_t N,
+Result<KeySchedule> buildKeySchedule(const CipherState& state, std::size_t N,
                                      std::u16string_view groupKey, std::u16string_view dayKey);
 
 // The key stream k(1), k(2), ... of a schedule; next() advances before a character is handled.

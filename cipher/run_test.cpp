@@ -16,10 +16,10 @@ class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::u16string group = u"Heron#2", day = u"Fri; 08/6";
-    state_ = MakeCipherState(group, day).value();
+    state_ = makeCipherState(group, day).value();
   }
   Result<KeySchedule> schedule(std::size_t n) const {
-    return BuildKeySchedule(state_, n, u"Heron#2", u"Fri; 08/6");
+    return buildKeySchedule(state_, n, u"Heron#2", u"Fri; 08/6");
   }
   std::u16string encipher(std::u16string_view run) const {
     return EncipherRun(state_, run, u"Heron#2", u"Fri; 08/6").value();
@@ -169,7 +169,7 @@ TEST_F(RunTest, RefusedKeysAndMissingAlphabets) {
   const std::u16string tooLong(5838, u'~');
   EXPECT_EQ(EncipherRun(state_, u"a", tooLong, u"x").error(), CipherError::kGroupKeyTooLong);
   EXPECT_EQ(DecipherRun(state_, u"a", u"x", tooLong).error(), CipherError::kDayKeyTooLong);
-  EXPECT_EQ(DecipherRun(InitCipherState(), u"a", u"x", u"y").error(),
+  EXPECT_EQ(DecipherRun(initCipherState(), u"a", u"x", u"y").error(),
             CipherError::kAlphabetNotDerived);
 }
 

@@ -412,7 +412,7 @@ std::optional<std::uint64_t> StreamRun::eightCharacterLimit() const {
 
 StreamStatus StreamRun::run() {
   // A refused key fails before the input is read, as the in-memory forms do.
-  if (Result<KeySchedule> check = BuildKeySchedule(state_, 0, groupKey_, dayKey_); !check.ok()) {
+  if (Result<KeySchedule> check = buildKeySchedule(state_, 0, groupKey_, dayKey_); !check.ok()) {
     return StreamError{StreamError::Kind::kKeyRefused, check.error()};
   }
   ends_ = settleEnds(bytes_, direction_);
@@ -469,7 +469,7 @@ StreamStatus StreamRun::run() {
     places_[c].outputSize = places_[c].printables + controls;
   }
   Result<KeySchedule> schedule =
-      BuildKeySchedule(state_, static_cast<std::size_t>(N), groupKey_, dayKey_);
+      buildKeySchedule(state_, static_cast<std::size_t>(N), groupKey_, dayKey_);
   if (!schedule.ok()) return StreamError{StreamError::Kind::kKeyRefused, schedule.error()};
   form_ = direction_.decrypt ? decipherForm(schedule.value(), static_cast<std::size_t>(N))
                              : encipherForm(schedule.value(), static_cast<std::size_t>(N));
@@ -610,7 +610,7 @@ StreamStatus StreamRun::writeInOrder(unsigned threads) {
 
 }  // namespace
 
-StreamStatus EncryptStream(const CipherState& state, const StreamInput& input,
+StreamStatus encryptStream(const CipherState& state, const StreamInput& input,
                            LineBreaks lineBreaks, std::u16string_view groupKey,
                            std::u16string_view dayKey, StreamSink& sink,
                            const StreamOptions& options) {
@@ -618,7 +618,7 @@ StreamStatus EncryptStream(const CipherState& state, const StreamInput& input,
   return StreamRun(state, input, direction, groupKey, dayKey, sink, options).run();
 }
 
-StreamStatus DecryptStream(const CipherState& state, const StreamInput& input,
+StreamStatus decryptStream(const CipherState& state, const StreamInput& input,
                            LineBreaks lineBreaks, bool webFix, std::u16string_view groupKey,
                            std::u16string_view dayKey, StreamSink& sink,
                            const StreamOptions& options) {

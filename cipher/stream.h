@@ -2,7 +2,7 @@
 
 // The streaming form of the two pipelines: the engine's way of enciphering or deciphering a
 // large UTF-8 text, as brelix-cli does with every input. It gives exactly the bytes that the
-// in-memory pipelines give (EncryptInPlace and DecryptInPlace over the text that the UTF-8 bytes
+// in-memory pipelines give (encryptInPlace and decryptInPlace over the text that the UTF-8 bytes
 // decode to with the chosen line-break translation, written back as UTF-8 with the same
 // translation), without ever holding a 16-bit copy of the text.
 //
@@ -19,8 +19,8 @@
 //
 // A small input is done on the calling thread alone; no thread is started for it.
 //
-// Example: with LineBreaks::kDesktop, EncryptStream over the bytes "\nab\n\n\n" writes two cipher
-// bytes and one "\n", as EncryptInPlace does over u"\r\nab\r\n\r\n\r\n".
+// Example: with LineBreaks::kDesktop, encryptStream over the bytes "\nab\n\n\n" writes two cipher
+// bytes and one "\n", as encryptInPlace does over u"\r\nab\r\n\r\n\r\n".
 
 #include <cstddef>
 #include <cstdint>
@@ -101,13 +101,13 @@ struct StreamOptions {
 };
 
 // REQUIRES: state holds both keyed alphabets, derived from groupKey and dayKey.
-StreamStatus EncryptStream(const CipherState& state, const StreamInput& input,
+StreamStatus encryptStream(const CipherState& state, const StreamInput& input,
                            LineBreaks lineBreaks, std::u16string_view groupKey,
                            std::u16string_view dayKey, StreamSink& sink,
                            const StreamOptions& options = {});
 
-// REQUIRES: as EncryptStream.
-StreamStatus DecryptStream(const CipherState& state, const StreamInput& input,
+// REQUIRES: as encryptStream.
+StreamStatus decryptStream(const CipherState& state, const StreamInput& input,
                            LineBreaks lineBreaks, bool webFix, std::u16string_view groupKey,
                            std::u16string_view dayKey, StreamSink& sink,
                            const StreamOptions& options = {});

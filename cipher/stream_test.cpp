@@ -24,7 +24,7 @@ namespace {
 struct Keys {
   std::u16string group = u"Heron#2";
   std::u16string day = u"Fri; 08/6";
-  CipherState state = MakeCipherState(group, day).value();
+  CipherState state = makeCipherState(group, day).value();
 };
 
 const Keys& keys() {
@@ -166,9 +166,9 @@ BytePipelineOutcome streamed(std::string_view bytes, const Setting& s, const Sha
   options.chunkBytes = shape.chunkBytes;
   options.parallelFrom = 0;
   CollectingSink sink(shape.atOffsets);
-  const StreamStatus status = s.decrypt ? DecryptStream(keys().state, input, s.lineBreaks, s.webFix,
+  const StreamStatus status = s.decrypt ? decryptStream(keys().state, input, s.lineBreaks, s.webFix,
                                                         keys().group, keys().day, sink, options)
-                                        : EncryptStream(keys().state, input, s.lineBreaks,
+                                        : encryptStream(keys().state, input, s.lineBreaks,
                                                         keys().group, keys().day, sink, options);
   BytePipelineOutcome outcome;
   if (!status.ok()) {
@@ -433,7 +433,7 @@ TEST(StreamTest, AFailingSinkEndsTheRun) {
   options.parallelFrom = 0;
   for (int accepted : {-1, 0, 3}) {
     RefusingSink sink(accepted);
-    const StreamStatus status = EncryptStream(keys().state, input, LineBreaks::kDesktop,
+    const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
                                               keys().group, keys().day, sink, options);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().kind, StreamError::Kind::kSinkFailed);
@@ -461,7 +461,7 @@ TEST(StreamTest, AFailedReadEndsTheRunWithNothingWritten) {
       options.threads = 3;
       options.parallelFrom = 0;
       CollectingSink sink(atOffsets);
-      const StreamStatus status = EncryptStream(keys().state, input, LineBreaks::kDesktop,
+      const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
                                                 keys().group, keys().day, sink, options);
       ASSERT_FALSE(status.ok()) << "reads fail from " << failFrom;
       EXPECT_EQ(status.error().kind, StreamError::Kind::kReadFailed);
@@ -483,7 +483,7 @@ TEST(StreamTest, ARefusedKeyFailsBeforeTheInputIsRead) {
   input.passedOver = [&](std::uint64_t, std::uint64_t) { read = true; };
   CollectingSink sink(false);
   const StreamStatus status =
-      DecryptStream(state, input, LineBreaks::kDesktop, true, group, day, sink);
+      decryptStream(state, input, LineBreaks::kDesktop, true, group, day, sink);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, StreamError::Kind::kKeyRefused);
   EXPECT_EQ(status.error().key, CipherError::kGroupKeyTooLong);
@@ -497,7 +497,7 @@ TEST(StreamTest, ASmallMessageIsOnePiece) {
   const std::string text = "Meet me at the bridge.\n";
   const std::string_view block = text;
   RefusingSink sink(100);
-  ASSERT_TRUE(EncryptStream(keys().state, oneBlock(block), LineBreaks::kDesktop, keys().group,
+  ASSERT_TRUE(encryptStream(keys().state, oneBlock(block), LineBreaks::kDesktop, keys().group,
                             keys().day, sink)
                   .ok());
   EXPECT_EQ(sink.writes(), 1);

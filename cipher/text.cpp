@@ -24,7 +24,7 @@ constexpr std::uint8_t kNoByte = 63;  // "?"
 
 }  // namespace
 
-std::uint8_t AnsiCode(char16_t c) {
+std::uint8_t ansiCode(char16_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<std::uint8_t>(c);
   for (const HighByte& high : kWindows1252High) {
     if (high.character == c) return high.code;
@@ -42,10 +42,10 @@ std::u16string CharsOnly(std::u16string_view Str) {
 }
 
 std::size_t CountChars(std::u16string_view text) {
-  return CountPrintableAndSpaces(text).printable;
+  return countPrintableAndSpaces(text).printable;
 }
 
-PrintableCount CountPrintableAndSpaces(std::u16string_view text) {
+PrintableCount countPrintableAndSpaces(std::u16string_view text) {
   // 16-bit counts per block of at most 65,535 characters let the compiler count a whole vector
   // of characters per instruction; the pipelines count every message once.
   constexpr std::size_t kBlock = 0xFFFF;
@@ -69,7 +69,7 @@ std::optional<std::int32_t> StrSumW(std::u16string_view Str) {
   std::uint64_t sum = 0;
   for (std::size_t i = 0; i < Str.size(); ++i) {
     if (Str[i] > kSpace) {
-      sum += std::uint64_t{AnsiCode(Str[i])} * (i + 1);
+      sum += std::uint64_t{ansiCode(Str[i])} * (i + 1);
       // Stopping early keeps the sum from wrapping, however long the text.
       if (sum > kLimit) return std::nullopt;
     }

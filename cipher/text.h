@@ -24,7 +24,7 @@ inline bool isPrintable(char16_t c) {
 // every build and machine so that both correspondents derive the same keyed alphabets. A
 // character without a Windows-1252 byte gives 63 ("?"). Codes 32..126 give their own value;
 // e with acute accent (U+00E9) gives 233, the euro sign (U+20AC) gives 128.
-std::uint8_t AnsiCode(char16_t c);
+std::uint8_t ansiCode(char16_t c);
 
 // The printable characters of `Str`, in their order.
 // Example: CharsOnly(u"a\tb\r\nc") == u"abc".
@@ -39,9 +39,9 @@ struct PrintableCount {
   std::size_t printable = 0;
   std::size_t spaces = 0;
 };
-PrintableCount CountPrintableAndSpaces(std::u16string_view text);
+PrintableCount countPrintableAndSpaces(std::u16string_view text);
 
-// The weighted sum of `Str`: over every character above the space, its AnsiCode times its
+// The weighted sum of `Str`: over every character above the space, its ansiCode times its
 // position. Spaces and control characters add nothing but keep their positions.
 // Example: StrSumW(u"a bc") == 97*1 + 98*3 + 99*4 == 787.
 // Returns nullopt when the sum would pass 2,147,483,647: such a text has no weighted sum.

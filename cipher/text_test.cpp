@@ -32,7 +32,7 @@ TEST(TextUtilitiesTest, CharsOnlyCountCharsAndStrSumWAgree) {
   for (const TextCase& c : cases) {
     EXPECT_EQ(CharsOnly(c.text), c.charsOnly) << c.name;
     EXPECT_EQ(CountChars(c.text), c.charsOnly.size()) << c.name;
-    EXPECT_EQ(CountPrintableAndSpaces(c.text).spaces,
+    EXPECT_EQ(countPrintableAndSpaces(c.text).spaces,
               static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), u' ')))
         << c.name;
     EXPECT_EQ(StrSumW(c.text), c.sum) << c.name;
@@ -62,7 +62,7 @@ TEST(AnsiCodeTest, FollowsWindows1252) {
       {u'\uFFFF', 63},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AnsiCode(c.c), c.code) << "U+" << std::hex << static_cast<int>(c.c);
+    EXPECT_EQ(ansiCode(c.c), c.code) << "U+" << std::hex << static_cast<int>(c.c);
   }
 }
 

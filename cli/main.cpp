@@ -41,7 +41,7 @@ CliStatus run(const Options& options) {
   if (!dayKey.ok()) return dayKey.error();
   std::u16string& group = groupKey.value().text;
   std::u16string& day = dayKey.value().text;
-  Result<CipherState> state = MakeCipherState(group, day);
+  Result<CipherState> state = makeCipherState(group, day);
   if (!state.ok()) {
     const Key& refused =
         state.error() == CipherError::kDayKeyTooLong ? dayKey.value() : groupKey.value();
@@ -56,8 +56,8 @@ CliStatus run(const Options& options) {
   const StreamInput bytes = input.value().streamInput();
   const StreamStatus status =
       options.command == Command::kEncrypt
-          ? EncryptStream(state.value(), bytes, options.lineBreaks, group, day, output, streaming)
-          : DecryptStream(state.value(), bytes, options.lineBreaks, options.webFix, group, day,
+          ? encryptStream(state.value(), bytes, options.lineBreaks, group, day, output, streaming)
+          : decryptStream(state.value(), bytes, options.lineBreaks, options.webFix, group, day,
                           output, streaming);
   if (!status.ok()) {
     switch (status.error().kind) {

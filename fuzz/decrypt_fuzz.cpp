@@ -27,7 +27,7 @@ void checkRun(const KeyBoxes& keys, std::u16string_view run) {
   const std::u16string deciphered = DecipherRun(keys.state, run, keys.group, keys.day).value();
   BRELIX_FUZZ_CHECK(deciphered.size() == run.size());
   const KeySchedule schedule =
-      BuildKeySchedule(keys.state, run.size(), keys.group, keys.day).value();
+      buildKeySchedule(keys.state, run.size(), keys.group, keys.day).value();
   KeyStream stream(schedule);
   for (std::size_t i = 0; i < run.size(); ++i) {
     const int k = stream.next();
@@ -49,7 +49,7 @@ void checkDecrypt(const std::uint8_t* data, std::size_t size) {
   if (keys.refusal) {
     BRELIX_FUZZ_CHECK(!result.ok() && result.error() == *keys.refusal);
     std::u16string inPlace = text;
-    BRELIX_FUZZ_CHECK(!DecryptInPlace(keys.state, inPlace, webFix, keys.group, keys.day).ok());
+    BRELIX_FUZZ_CHECK(!decryptInPlace(keys.state, inPlace, webFix, keys.group, keys.day).ok());
     BRELIX_FUZZ_CHECK(inPlace == text);
     return;
   }
@@ -79,7 +79,7 @@ void checkDecrypt(const std::uint8_t* data, std::size_t size) {
   }
 
   std::u16string inPlace = text;
-  BRELIX_FUZZ_CHECK(DecryptInPlace(keys.state, inPlace, webFix, keys.group, keys.day).ok());
+  BRELIX_FUZZ_CHECK(decryptInPlace(keys.state, inPlace, webFix, keys.group, keys.day).ok());
   BRELIX_FUZZ_CHECK(inPlace == message);
 
   checkRun(keys, CharsOnly(webFix ? withoutSpaces : text));

@@ -23,7 +23,7 @@ std::u16string pickByPick(std::u16string_view key, std::u16string_view base, std
   std::u16string picked;
   std::uint64_t p = wideWeightedSum(key);
   for (std::size_t i = 0; i < base.size(); ++i) {
-    p = (p + AnsiCode(key[i % key.size()])) % Ax.size() + 1;
+    p = (p + ansiCode(key[i % key.size()])) % Ax.size() + 1;
     picked.push_back(Ax[p - 1]);
     Ax = Ax.substr(p) + Ax.substr(0, p - 1);
   }
@@ -34,9 +34,9 @@ std::u16string pickByPick(std::u16string_view key, std::u16string_view base, std
 void checkDerivation(KeyRole role, const std::u16string& key, std::size_t hashLength) {
   const std::u16string box(key.empty() ? (role == KeyRole::kGroup ? kGroupKeyFillIn : kDayKeyFillIn)
                                        : key);
-  const CipherState base = InitCipherState();
+  const CipherState base = initCipherState();
   const std::u16string_view alphabet = role == KeyRole::kGroup ? base.AI : base.AO;
-  const Result<DerivedKey> derived = DeriveKeyedAlphabet(InitCipherState(), role, key);
+  const Result<DerivedKey> derived = deriveKeyedAlphabet(initCipherState(), role, key);
   if (tooLong(box)) {
     BRELIX_FUZZ_CHECK(!derived.ok() && derived.error() == tooLongError(role));
     BRELIX_FUZZ_CHECK(!StrSumW(box).has_value());
@@ -54,7 +54,7 @@ void checkDerivation(KeyRole role, const std::u16string& key, std::size_t hashLe
   // A space at the end leaves the seed alone; from the 94th character on it is never read.
   if (box.size() >= static_cast<std::size_t>(kNumA)) {
     for (char16_t tail : {u' ', u'\t', u'\r'}) {
-      const Result<DerivedKey> longer = DeriveKeyedAlphabet(InitCipherState(), role, box + tail);
+      const Result<DerivedKey> longer = deriveKeyedAlphabet(initCipherState(), role, box + tail);
       BRELIX_FUZZ_CHECK(longer.ok() &&
                         longer.value().keyedAlphabet == derived.value().keyedAlphabet);
     }
@@ -73,9 +73,9 @@ void checkKeys(const std::uint8_t* data, std::size_t size) {
     checkDerivation(role, second, hashLength);
   }
 
-  // MakeCipherState derives the group key first and stops at the first refused key.
+  // makeCipherState derives the group key first and stops at the first refused key.
   std::u16string group = first, day = second;
-  const Result<CipherState> state = MakeCipherState(group, day);
+  const Result<CipherState> state = makeCipherState(group, day);
   const KeyBoxes expected = deriveKeys(first, second);
   if (expected.refusal) {
     BRELIX_FUZZ_CHECK(!state.ok() && state.error() == *expected.refusal);

@@ -22,7 +22,7 @@ namespace brelix::fuzz {
 inline std::uint64_t wideWeightedSum(std::u16string_view key) {
   std::uint64_t sum = 0;
   for (std::size_t i = 0; i < key.size(); ++i) {
-    if (key[i] > u' ') sum += std::uint64_t{AnsiCode(key[i])} * (i + 1);
+    if (key[i] > u' ') sum += std::uint64_t{ansiCode(key[i])} * (i + 1);
   }
   return sum;
 }
@@ -59,12 +59,12 @@ struct KeyBoxes {
 inline KeyBoxes deriveKeys(std::u16string_view group, std::u16string_view day) {
   std::u16string defaultGroup = u"Heron#2", defaultDay = u"Fri; 08/6";
   KeyBoxes boxes{std::u16string(group), std::u16string(day),
-                 MakeCipherState(defaultGroup, defaultDay).value(), std::nullopt};
+                 makeCipherState(defaultGroup, defaultDay).value(), std::nullopt};
   for (KeyRole role : {KeyRole::kGroup, KeyRole::kDay}) {
     std::u16string& text = role == KeyRole::kGroup ? boxes.group : boxes.day;
     if (text.empty()) text = role == KeyRole::kGroup ? kGroupKeyFillIn : kDayKeyFillIn;
     const Result<DerivedKey> derived =
-        DeriveKeyedAlphabet(boxes.state, role, role == KeyRole::kGroup ? group : day);
+        deriveKeyedAlphabet(boxes.state, role, role == KeyRole::kGroup ? group : day);
     if (tooLong(text)) {
       BRELIX_FUZZ_CHECK(!derived.ok() && derived.error() == tooLongError(role));
       if (!boxes.refusal) boxes.refusal = tooLongError(role);

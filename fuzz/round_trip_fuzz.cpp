@@ -34,7 +34,7 @@ void checkRoundTrip(const std::uint8_t* data, std::size_t size) {
   if (keys.refusal) {
     BRELIX_FUZZ_CHECK(!result.ok() && result.error() == *keys.refusal);
     std::u16string inPlace = message;
-    BRELIX_FUZZ_CHECK(!EncryptInPlace(keys.state, inPlace, keys.group, keys.day).ok());
+    BRELIX_FUZZ_CHECK(!encryptInPlace(keys.state, inPlace, keys.group, keys.day).ok());
     BRELIX_FUZZ_CHECK(inPlace == message);
     return;
   }
@@ -48,7 +48,7 @@ void checkRoundTrip(const std::uint8_t* data, std::size_t size) {
   BRELIX_FUZZ_CHECK(e.cipherText == stepwiseEncrypt(keys.state, message, keys.group, keys.day));
 
   std::u16string inPlace = message;
-  BRELIX_FUZZ_CHECK(EncryptInPlace(keys.state, inPlace, keys.group, keys.day).ok());
+  BRELIX_FUZZ_CHECK(encryptInPlace(keys.state, inPlace, keys.group, keys.day).ok());
   BRELIX_FUZZ_CHECK(inPlace == e.cipherText);
 
   // A second Encript on the edited message finds nothing more to edit.

@@ -58,7 +58,7 @@ class StringSink : public StreamSink {
 void checkStream(const std::uint8_t* data, std::size_t size) {
   static std::u16string group = u"Heron#2";
   static std::u16string day = u"Fri; 08/6";
-  static const CipherState state = MakeCipherState(group, day).value();
+  static const CipherState state = makeCipherState(group, day).value();
 
   FuzzInput input(data, size);
   const std::uint8_t flags = input.takeByte();
@@ -91,8 +91,8 @@ void checkStream(const std::uint8_t* data, std::size_t size) {
     };
   }
   const StreamStatus status =
-      decrypt ? DecryptStream(state, streamInput, lineBreaks, webFix, group, day, sink, options)
-              : EncryptStream(state, streamInput, lineBreaks, group, day, sink, options);
+      decrypt ? decryptStream(state, streamInput, lineBreaks, webFix, group, day, sink, options)
+              : encryptStream(state, streamInput, lineBreaks, group, day, sink, options);
   const BytePipelineOutcome expected =
       inMemoryBytes(state, bytes, decrypt, lineBreaks, webFix, group, day);
   if (expected.invalidUtf8At) {

@@ -85,8 +85,8 @@ TEST_F(CliStressTest, MessageOf64MBBothWays) {
   ASSERT_TRUE(decoded.ok());
   std::u16string& text = decoded.value();
   std::u16string edited = text;
-  EditMessage(edited);
-  ASSERT_TRUE(EncryptInPlace(engine_.state(), text, engine_.groupKey(), engine_.dayKey()).ok());
+  editMessage(edited);
+  ASSERT_TRUE(encryptInPlace(engine_.state(), text, engine_.groupKey(), engine_.dayKey()).ok());
   ASSERT_EQ(firstFormatBreak(text, encryptionLayout(edited)), std::nullopt);
   const std::string expectedCipher = encodeUtf8(text, LineBreaks::kDesktop);
   const std::string expectedBack = encodeUtf8(expectedRoundTrip(edited), LineBreaks::kDesktop);

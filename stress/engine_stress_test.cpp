@@ -43,7 +43,7 @@ std::u16string codesFrom(char16_t first, char16_t last) {
 class EngineStressTest : public ::testing::Test {
  protected:
   static CipherState stateFor(std::u16string group, std::u16string day) {
-    return MakeCipherState(group, day).value();
+    return makeCipherState(group, day).value();
   }
 
   // Encrypts `message`, checks the cipher text's format and the one-pass forms against the
@@ -138,7 +138,7 @@ TEST_F(EngineStressTest, KeysOfEveryTellingLength) {
           group ? CipherError::kGroupKeyTooLong : CipherError::kDayKeyTooLong;
       const std::u16string_view groupKey = group ? std::u16string_view(c.key) : kGroupKey;
       const std::u16string_view dayKey = group ? kDayKey : std::u16string_view(c.key);
-      const Result<DerivedKey> derived = DeriveKeyedAlphabet(state_, role, c.key);
+      const Result<DerivedKey> derived = deriveKeyedAlphabet(state_, role, c.key);
       if (c.refused) {
         ASSERT_FALSE(derived.ok());
         EXPECT_EQ(derived.error(), tooLong);
@@ -163,7 +163,7 @@ TEST_F(EngineStressTest, KeyStreamOfTheLargestSumsFollowsTheRecurrence) {
   const std::int64_t G = StrSumW(largest).value();
   ASSERT_GT(G, std::numeric_limits<std::int32_t>::max() - 4104 * 255);
   const CipherState state = stateFor(largest, largest);
-  const KeySchedule schedule = BuildKeySchedule(state, 1, largest, largest).value();
+  const KeySchedule schedule = buildKeySchedule(state, 1, largest, largest).value();
   KeyStream stream(schedule);
   std::int64_t k = G;  // D == G here
   for (std::int64_t i = 1; i <= 3 * 8366; ++i) {
@@ -197,10 +197,10 @@ TEST_F(EngineStressTest, EveryCodeAsAKeyCharacter) {
     std::u16string key = u"k y";
     key[1] = static_cast<char16_t>(v);
     const std::u16string gas =
-        DeriveKeyedAlphabet(InitCipherState(), KeyRole::kGroup, key).value().keyedAlphabet;
+        deriveKeyedAlphabet(initCipherState(), KeyRole::kGroup, key).value().keyedAlphabet;
     const std::u16string kas =
-        DeriveKeyedAlphabet(InitCipherState(), KeyRole::kDay, key).value().keyedAlphabet;
-    const auto [known, fresh] = byCode.try_emplace(AnsiCode(static_cast<char16_t>(v)), gas, kas);
+        deriveKeyedAlphabet(initCipherState(), KeyRole::kDay, key).value().keyedAlphabet;
+    const auto [known, fresh] = byCode.try_emplace(ansiCode(static_cast<char16_t>(v)), gas, kas);
     if (fresh) {
       ASSERT_EQ(sorted(gas), groupSet) << "code " << v;
       ASSERT_EQ(sorted(kas), daySet) << "code " << v;

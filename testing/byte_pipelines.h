@@ -34,8 +34,8 @@ inline BytePipelineOutcome inMemoryBytes(const CipherState& state, std::string_v
     return outcome;
   }
   std::u16string& text = decoded.value();
-  const Status status = decrypt ? DecryptInPlace(state, text, webFix, groupKey, dayKey)
-                                : EncryptInPlace(state, text, groupKey, dayKey);
+  const Status status = decrypt ? decryptInPlace(state, text, webFix, groupKey, dayKey)
+                                : encryptInPlace(state, text, groupKey, dayKey);
   if (status.ok()) outcome.output = encodeUtf8(text, lineBreaks);
   return outcome;
 }

@@ -19,7 +19,7 @@ class KeyedEngine {
  public:
   // REQUIRES: neither key is refused. Empty keys take their fill-in texts, as the boxes do.
   KeyedEngine(std::u16string_view groupKey, std::u16string_view dayKey)
-      : groupKey_(groupKey), dayKey_(dayKey), state_(MakeCipherState(groupKey_, dayKey_).value()) {}
+      : groupKey_(groupKey), dayKey_(dayKey), state_(makeCipherState(groupKey_, dayKey_).value()) {}
 
   const CipherState& state() const { return state_; }
   const std::u16string& groupKey() const { return groupKey_; }

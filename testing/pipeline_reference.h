@@ -31,7 +31,7 @@ inline void addFinalLineBreak(std::u16string& text) {
 // The layout that the encryption pipeline enciphers: the edited message with "~" and everything
 // above it folded to the grave accent and trailing blank lines cut to one line break.
 inline std::u16string encryptionLayout(std::u16string message) {
-  EditMessage(message);
+  editMessage(message);
   for (char16_t& c : message) {
     if (c >= u'~') c = u'`';
   }

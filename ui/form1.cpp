@@ -255,7 +255,7 @@ void Form1::createBindings() {
 }
 
 void Form1::Form_Load() {
-  state_ = InitCipherState();
+  state_ = initCipherState();
   Grok_LostFocus();
   Kod_LostFocus();
   setBoxText(*SrcMsg, u"Enter your message here.");
@@ -286,7 +286,7 @@ void Form1::showSettingsProblems() {
 
 void Form1::deriveKey(KeyRole role, KeyBox& box) {
   const std::u16string text = boxText(box);
-  const Result<DerivedKey> derived = DeriveKeyedAlphabet(state_, role, text);
+  const Result<DerivedKey> derived = deriveKeyedAlphabet(state_, role, text);
   if (!derived.ok()) return showRefusalAfterPress(derived.error());
   if (derived.value().boxText != text) setBoxText(box, derived.value().boxText);
   applyDerivedKey(state_, role, derived.value());

@@ -29,7 +29,7 @@ constexpr std::size_t kBoxCount = 5;
 
 class PageEngine {
  public:
-  PageEngine() : state_(InitCipherState()) {}
+  PageEngine() : state_(initCipherState()) {}
 
   // A view of the box's text, valid until the next call into the engine (memory may grow).
   emscripten::val text(Box box) {
@@ -52,7 +52,7 @@ class PageEngine {
   // refused key changes neither the box's text nor the cipher state.
   std::string deriveKey(Box box) {
     const KeyRole role = box == Box::Grok ? KeyRole::kGroup : KeyRole::kDay;
-    const Result<DerivedKey> derived = DeriveKeyedAlphabet(state_, role, text_[index(box)]);
+    const Result<DerivedKey> derived = deriveKeyedAlphabet(state_, role, text_[index(box)]);
     if (!derived.ok()) return refusal(derived.error());
     text_[index(box)] = derived.value().boxText;
     applyDerivedKey(state_, role, derived.value());
