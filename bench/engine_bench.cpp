@@ -143,6 +143,7 @@ void streamed(benchmark::State& state, bool decrypt) {
   input.blocks = {&bytes, 1};
   brelix::StreamOptions options;
   options.threads = static_cast<unsigned>(state.range(2));
+  options.threadUnit = 0;  // exactly that many threads
   DroppingSink sink;
   for (auto _ : state) {
     const brelix::StreamStatus status =

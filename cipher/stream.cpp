@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -367,9 +368,12 @@ class StreamRun {
 
 unsigned StreamRun::threadsFor(std::uint64_t size) const {
   if (size < options_.parallelFrom) return 1;
-  const unsigned threads =
-      options_.threads != 0 ? options_.threads : std::thread::hardware_concurrency();
-  return std::max(threads, 1u);
+  const unsigned allowed =
+      std::max(options_.threads != 0 ? options_.threads : std::thread::hardware_concurrency(), 1u);
+  if (options_.threadUnit == 0) return allowed;
+  const double units = static_cast<double>(size) / static_cast<double>(options_.threadUnit);
+  const double wanted = std::ceil(std::sqrt(units));
+  return wanted >= allowed ? allowed : std::max(static_cast<unsigned>(wanted), 1u);
 }
 
 std::optional<std::string_view> StreamRun::chunkBytes(std::size_t c, char* buffer) const {

@@ -98,6 +98,12 @@ struct StreamOptions {
   // Inputs whose written part is smaller than this are done on the calling thread alone:
   // starting threads would cost them more than it saves.
   std::uint64_t parallelFrom = std::uint64_t{1} << 19;
+  // Above it, the threads grow with the square root of the size in these units: one thread up
+  // to one unit, two up to 4 units, four up to 16, eight up to 64, up to `threads`. Each thread
+  // costs its start, its buffers and its share of the contention for the memory bus and the
+  // file's cache; measured, a 64 MiB input runs fastest on about eight, 1 GiB on every core.
+  // 0: every allowed thread at once (tests use it to run many threads over small inputs).
+  std::uint64_t threadUnit = std::uint64_t{1} << 20;
 };
 
 // REQUIRES: state holds both keyed alphabets, derived from groupKey and dayKey.

@@ -165,6 +165,7 @@ BytePipelineOutcome streamed(std::string_view bytes, const Setting& s, const Sha
   options.threads = shape.threads;
   options.chunkBytes = shape.chunkBytes;
   options.parallelFrom = 0;
+  options.threadUnit = 0;
   CollectingSink sink(shape.atOffsets);
   const StreamStatus status = s.decrypt ? decryptStream(keys().state, input, s.lineBreaks, s.webFix,
                                                         keys().group, keys().day, sink, options)
@@ -431,6 +432,7 @@ TEST(StreamTest, AFailingSinkEndsTheRun) {
   options.chunkBytes = 1000;
   options.threads = 4;
   options.parallelFrom = 0;
+  options.threadUnit = 0;
   for (int accepted : {-1, 0, 3}) {
     RefusingSink sink(accepted);
     const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
@@ -460,6 +462,7 @@ TEST(StreamTest, AFailedReadEndsTheRunWithNothingWritten) {
       options.chunkBytes = 1000;
       options.threads = 3;
       options.parallelFrom = 0;
+      options.threadUnit = 0;
       CollectingSink sink(atOffsets);
       const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
                                                 keys().group, keys().day, sink, options);

@@ -69,6 +69,7 @@ void checkStream(const std::uint8_t* data, std::size_t size) {
   options.chunkBytes = 1 + input.takeByte() % 64;
   options.threads = flags & 16 ? 2 : 1;
   options.parallelFrom = 0;
+  options.threadUnit = 0;
   const std::size_t blockBytes = input.takeByte();
   const std::string_view bytes = input.restBytes();
 
