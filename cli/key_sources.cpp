@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "cli/file_descriptor.h"
 #include "cli/text_io.h"
@@ -36,9 +37,21 @@ Result<std::string, CliError> readKeyBytes(const std::string& path, const std::s
   return bytes;
 }
 
+// How each key is named on the command line and in the environment.
+struct KeySource {
+  std::string_view option;
+  const char* variable;
+};
+
+const KeySource& keySource(KeyRole role) {
+  static constexpr KeySource kGroup{"--grok-file", "BRELIX_GROK"};
+  static constexpr KeySource kDay{"--kod-file", "BRELIX_KOD"};
+  return role == KeyRole::kGroup ? kGroup : kDay;
+}
+
 Result<Key, CliError> readKeyFile(KeyRole role, const std::string& path) {
   Key key;
-  key.where = quoteName(path) + (role == KeyRole::kGroup ? " (--grok-file)" : " (--kod-file)");
+  key.where = quoteName(path) + " (" + std::string(keySource(role).option) + ")";
   Result<std::string, CliError> bytes = readKeyBytes(path, key.where);
   if (!bytes.ok()) return bytes.error();
   Result<std::u16string, Utf8Error> text = decodeUtf8(bytes.value(), LineBreaks::kExact);
@@ -58,7 +71,7 @@ Result<Key, CliError> readKeyFile(KeyRole role, const std::string& path) {
 Result<Key, CliError> readKey(KeyRole role, const std::string& path) {
   if (!path.empty()) return readKeyFile(role, path);
 
-  const char* variable = role == KeyRole::kGroup ? "BRELIX_GROK" : "BRELIX_KOD";
+  const char* variable = keySource(role).variable;
   if (const char* value = std::getenv(variable)) {
     Key key;
     key.where = variable;

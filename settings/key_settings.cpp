@@ -103,16 +103,22 @@ bool isValidUtf8(const QByteArray& bytes) {
 
 }  // namespace
 
+const KeySetting& keySetting(KeyRole role) {
+  static constexpr KeySetting kGroup{kGroupKeySetting, kDefaultGroupKey};
+  static constexpr KeySetting kDay{kDayKeySetting, kDefaultDayKey};
+  return role == KeyRole::kGroup ? kGroup : kDay;
+}
+
 Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
-  const bool group = role == KeyRole::kGroup;
-  const std::string_view name = group ? kGroupKeySetting : kDayKeySetting;
+  const KeySetting& setting = keySetting(role);
+  const std::string_view name = setting.name;
   const QString path = settingsFilePath();
   const std::string file = path.toStdString();
   std::string where = file + " [" + std::string(name) + "]";
 
   const QFileInfo info(path);
   if (!info.exists()) {
-    return InitialKey{std::u16string(group ? kDefaultGroupKey : kDefaultDayKey), std::move(where)};
+    return InitialKey{std::u16string(setting.shippedDefault), std::move(where)};
   }
   // Opening a FIFO or a device for reading could wait for ever, or read without end.
   if (!info.isFile()) return SettingsError{file, "the settings file is not a regular file"};
@@ -143,7 +149,7 @@ Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
   }
   const QVariant value = settings.value(fromView(name));
   if (!value.isValid()) {
-    return InitialKey{std::u16string(group ? kDefaultGroupKey : kDefaultDayKey), std::move(where)};
+    return InitialKey{std::u16string(setting.shippedDefault), std::move(where)};
   }
   if (value.typeId() != QMetaType::QString) {
     return SettingsError{std::move(where),

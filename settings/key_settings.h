@@ -27,6 +27,14 @@ inline constexpr std::string_view kDayKeySetting = "InitialKeyOfTheDay";
 inline constexpr std::u16string_view kDefaultGroupKey = u"Heron#2";
 inline constexpr std::u16string_view kDefaultDayKey = u"Fri; 08/6";
 
+// What the settings file holds for each key: the setting's name and its shipped default.
+// Example: keySetting(KeyRole::kDay).name == "InitialKeyOfTheDay".
+struct KeySetting {
+  std::string_view name;
+  std::u16string_view shippedDefault;
+};
+const KeySetting& keySetting(KeyRole role);
+
 struct InitialKey {
   std::u16string text;  // the setting's text, or the shipped default when it is absent
   std::string where;    // UTF-8: the settings file and the key's name, for messages

@@ -1,5 +1,9 @@
 #include "ui/initial_keys.h"
 
+#include <string>
+
+#include "cipher/key_role.h"
+
 namespace brelix::ui {
 
 InitialKeys readInitialKeys() {
@@ -17,9 +21,8 @@ InitialKeys readInitialKeys() {
       return;
     }
     if (key.error().where.find(" [") == std::string::npos) fileRefused = problem;
-    keys.problems.push_back(problem + (role == KeyRole::kGroup
-                                           ? "\nThe GROK box starts with the shipped default."
-                                           : "\nThe KOD box starts with the shipped default."));
+    keys.problems.push_back(problem + "\nThe " + std::string(keyRole(role).label) +
+                            " box starts with the shipped default.");
   };
   take(KeyRole::kGroup, keys.groupKey);
   take(KeyRole::kDay, keys.dayKey);
