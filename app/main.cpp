@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "brelix/version.h"
@@ -53,5 +55,14 @@ int main(int argc, char* argv[]) {
 
   brelix::ui::Form1 window(brelix::ui::readInitialKeys());
   window.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // Qt 6.4 can hang for ever while it takes its Wayland connection down: the display waits for
+  // its event thread, which may wait for a read that never comes. The window is closed by now
+  // and nothing is left to save (the settings are never written, and a Wayland clipboard ends
+  // with the program that owns it in any case), so on Wayland the program ends here.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

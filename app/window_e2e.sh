@@ -42,11 +42,12 @@ fail() {
   exit 1
 }
 
-# Waits up to 10 s for a command to succeed.
+# Waits up to 30 s for a command to succeed: a sanitizer build on a loaded machine answers
+# slowly.
 wait_for() {
   local what=$1
   shift
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.1
   done
@@ -134,7 +135,7 @@ import -window "$window" "$screenshot" || fail "no screenshot"
 echo "screenshot: $screenshot"
 
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$brelix_pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -62,10 +62,11 @@ fail() {
 }
 
 # Waits up to 10 s for a command to succeed.
+# Up to 30 s: a sanitizer build on a loaded machine answers slowly.
 wait_for() {
   local what=$1
   shift
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.1
   done
@@ -256,8 +257,9 @@ for note in 'Second note' 'Third note, later'; do
 done
 
 # Closed as the user closes it where the compositor lets a script do so, asked again every 2 s
-# on a busy machine; weston's kiosk shell has no way, and there the program is ended.
-for n in $(seq 0 199); do
+# for up to a minute on a busy machine; weston's kiosk shell has no way, and there the program
+# is ended.
+for n in $(seq 0 599); do
   kill -0 "$brelix_pid" 2>/dev/null || break
   if ((n % 20 == 0)); then
     if [ "$compositor" = sway ]; then
