@@ -22,18 +22,8 @@ for tool in Xvfb openbox xdotool xclip import; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages.txt)"; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=app/e2e_support.sh
+source "$(dirname "$0")/e2e_support.sh"
 
 fail() {
   echo "FAIL: $*"
@@ -42,29 +32,12 @@ fail() {
   exit 1
 }
 
-# Waits up to 30 s for a command to succeed: a sanitizer build on a loaded machine answers
-# slowly.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 300); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
-
 # A settings folder of the test's own: the window and brelix-cli start from the shipped keys.
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset BRELIX_GROK BRELIX_KOD WAYLAND_DISPLAY
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for "Xvfb to choose a display" test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb 1024 768
 echo "display $DISPLAY"
 
 # openbox runs its start-up command once it manages the screen.

@@ -37,18 +37,8 @@ done
 
 test_user="brelix-e2e"
 unset WAYLAND_DISPLAY SWAYSOCK
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=app/e2e_support.sh
+source "$(dirname "$0")/e2e_support.sh"
 
 fail() {
   echo "FAIL ($compositor): $*"
@@ -59,18 +49,6 @@ fail() {
     fi
   done
   exit 1
-}
-
-# Waits up to 10 s for a command to succeed.
-# Up to 30 s: a sanitizer build on a loaded machine answers slowly.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 300); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
 }
 
 # The programs that talk to the compositor run as its user, with nothing of the caller's
@@ -101,29 +79,30 @@ for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
 done
 if [ "${#as_user[@]}" -gt 0 ]; then chown -R "$test_user:" "$work"; fi
 
+# Sets `session` to COMMAND... as the compositor's user runs it in the session.
+session_command() {
+  session=("${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home"
+    XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$runtime"
+    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} ${DISPLAY:+DISPLAY=$DISPLAY}
+    ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} "${sanitizers[@]}" "$@")
+}
 in_session() {
-  "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
-    XDG_RUNTIME_DIR="$runtime" ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} ${DISPLAY:+DISPLAY=$DISPLAY} \
-    ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} "${sanitizers[@]}" "$@"
+  local session
+  session_command "$@"
+  "${session[@]}"
 }
 # The same in the background, the program's own process added to those ended on the way out.
 start_in_session() {
-  "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
-    XDG_RUNTIME_DIR="$runtime" ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} ${DISPLAY:+DISPLAY=$DISPLAY} \
-    ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} "${sanitizers[@]}" "$@" &
+  local session
+  session_command "$@"
+  "${session[@]}" &
   started=$!
   pids+=("$started")
 }
 
 screen_width=1024
 screen_height=768
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for "Xvfb to choose a display" test -s "$work/display"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb $screen_width $screen_height
 echo "X display $DISPLAY"
 
 title='Brelix - Cypher Text encription & decription'

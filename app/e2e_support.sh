@@ -1,0 +1,42 @@
+# What the end-to-end tests of the built programs share; sourced by them. The test defines
+# fail(), which reports and exits.
+#
+#   work        a scratch folder of the test's own, removed on the way out
+#   pids        the processes the test started; each is ended on the way out, the last first
+#   wait_for    WHAT COMMAND...: waits until COMMAND succeeds, or fails naming WHAT
+#   start_xvfb  starts an X server of the test's own on a free display and exports DISPLAY
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Up to 30 s: a sanitizer build on a loaded machine answers slowly.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 300); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+}
+
+# start_xvfb WIDTH HEIGHT
+start_xvfb() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  exec 3>&-
+  wait_for "Xvfb to choose a display" test -s "$work/display"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
+}
