@@ -83,7 +83,7 @@ struct StreamError {
   Kind kind;
   CipherError key = CipherError::kGroupKeyTooLong;
   // The offset, from the input's first byte, of the first byte of the first invalid sequence,
-  // as Utf8Reader in brelix-cli reports it.
+  // as decodeUtf8 (cli/text_io.h) reports it.
   std::uint64_t offset = 0;
 };
 

@@ -6,7 +6,7 @@ namespace brelix::ui {
 
 QIcon builtInIcon() {
   QIcon icon;
-  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     icon.addFile(QStringLiteral(":/icons/brelix-%1.png").arg(size), QSize(size, size));
   }
   return icon;
