@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # What the end-to-end tests of the built programs share; sourced by them. The test defines
 # fail(), which reports and exits.
 #

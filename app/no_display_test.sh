@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # brelix --version, --help and --help-all print and exit with status 0 where no display can be
 # reached, whatever platform the environment names.
 #

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # End-to-end test of the window in a real X server.
 #
 #   window_e2e.sh BRELIX BRELIX_CLI SCREENSHOT

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # End-to-end test of the window's clipboard on a real Wayland compositor.
 #
 #   window_wayland_e2e.sh sway|weston BRELIX BRELIX_CLI

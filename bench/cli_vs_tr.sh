@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # Times brelix-cli encrypt and decrypt against tr (a one-pass byte substitution, the yardstick)
 # and openssl enc (AES-256-CTR, what users would otherwise pick), in paired hyperfine runs, and
 # measures peak memory. Output goes to /dev/null.

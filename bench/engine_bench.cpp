@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // EncryptMessage and DecryptMessage on 1 KiB, 1 MiB and 64 MiB of ordinary text with line
 // breaks, beside a plain copy of the same text in the same run; also encryptInPlace and
 // decryptInPlace, the forms brelix-cli uses. At the end, one line per size gives the ratios

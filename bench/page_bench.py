@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 """Times Encript and Decript of a 1 MiB message in the browser page, in Debian's headless
 chromium: from the click to the boxes' new texts (the handler), and to the next frame drawn
 with them on screen.

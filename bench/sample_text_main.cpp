@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // brelix-sample-text BYTES [--accented]: writes BYTES bytes of the benchmarks' ordinary text
 // to standard output, for bench/cli_vs_tr.sh; with --accented, the text with accented letters
 // and emoji.

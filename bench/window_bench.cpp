@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // Encript and Decript through the boxes of the window, beside the engine alone on the same
 // text, for messages of ordinary lines and of one single line. A window iteration is the whole
 // click: the boxes read, the pipeline run, the result box written, laid out and painted.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 #include "cipher/alphabet.h"
 
 #include <gtest/gtest.h>

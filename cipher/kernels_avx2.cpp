@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The AVX2 loops: 32 bytes or characters at a time, with exactly the results of the plain loops
 // (kernels_plain.cpp), which take whatever is left over at the end of a piece.
 

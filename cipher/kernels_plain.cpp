@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The plain loops: one byte or character at a time, the readable form of every kernel.
 
 #include "cipher/kernels.h"

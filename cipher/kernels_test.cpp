@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The AVX2 loops against the plain ones, on the same inputs in the same process: every pair of
 // bytes and many longer sequences at every place of a 64-byte piece (across the 16-byte halves
 // and the 32-byte blocks), random texts, every writing rule and starting step.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // How line breaks are translated between UTF-8 bytes (files, pipes, terminals: LF or CR LF) and

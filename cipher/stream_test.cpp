@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The streaming form against the in-memory pipelines over the same bytes: every result byte for
 // byte, every invalid input with its offset and nothing written, over inputs whose awkward
 // places (a CR LF, a multi-byte character, an invalid byte, a space under Web Fix) fall on

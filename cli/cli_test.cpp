@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // brelix-cli end to end: the built program run as a child process, with its settings file and
 // environment under the test's control.
 

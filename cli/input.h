@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // brelix-cli's input: the bytes of a file or of standard input, for the engine's streaming form

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Where brelix-cli finds its two keys. Each key comes from the first of these that gives it:

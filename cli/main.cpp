@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // brelix-cli: the command-line front end of Brelix, on the same engine as the window.
 //
 // Exit status 0 on success, 1 when an input, a file or a key is refused or the output cannot be

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // A fault for cli_test, loaded into brelix-cli with LD_PRELOAD: the file named by
 // BRELIX_TEST_SHRINK_FILE loses the second half of its bytes the moment the program first reads
 // it or maps it, as when another program cuts it short while brelix-cli is at work.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The AVX2 loops of the UTF-8 reading and writing: plain ASCII 32 bytes at a time.
 
 #include "cli/text_io_kernels.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The loops that take the UTF-8 reading and writing (cli/text_io.cpp) through plain ASCII, apart

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The plain loops of the UTF-8 reading and writing, the readable form of cli/text_io_avx2.cpp,
 // and the choice between the two.
 

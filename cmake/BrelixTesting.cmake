@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # brelix_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value...>]
 #                 [ALSO_WITHOUT_AVX2] [QTEST])
 #

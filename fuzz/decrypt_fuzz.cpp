@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // DecryptMessage on any text, with either Web Fix value and any two keys.
 //
 // Input: as takePipelineInput says.

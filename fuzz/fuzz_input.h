@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Turns a fuzzer's bytes into the inputs of one call, and reports a broken invariant as a crash.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // Key derivation on any key text, too-long ones included.
 //
 // Input: one flag byte (bit 0: the first key is the whole rest of the input, written out;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // EncryptMessage then DecryptMessage on any message and any two keys.
 //
 // Input: as takePipelineInput says; Web Fix is used when deciphering.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The streaming form against the in-memory pipelines over any bytes, cut into any blocks and
 // chunks: the same output byte for byte, or the same invalid byte and nothing written.
 //

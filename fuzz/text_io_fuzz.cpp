@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // brelix-cli's UTF-8 reading and writing, with and without the line-break translation.
 //
 // Input: one byte (bit 0: exact, no translation; bits 1..3: how many cuts), one byte per cut

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # The Debian package, built by `cpack` in the build folder (see package-test.sh).
 # Included last from packaging/CMakeLists.txt, after every install rule of the project.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # cmake -DBUILD_DIR=... -DSTAGE=... -DFILES=... -DPROGRAMS=... [-DAPPSTREAMCLI=...]
 #       [-DICON_SIZES=...] -P CheckInstallTree.cmake
 #

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # cmake -DCOMMAND=... -DVERSION=... -P CheckVersion.cmake
 #
 # The version a program shows must be the project's one version number, the same that names

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # cmake [-DIGNORE_STDOUT=ON] -P Silent.cmake -- COMMAND [ARGS...]
 #
 # Runs COMMAND and fails when it exits non-zero or says anything: validators that print

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # check-hardening.sh PROGRAM...
 #
 # Checks that each program carries the hardening that Debian builds its own packages with, as

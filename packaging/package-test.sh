@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of Brelix, checks it with lintian, installs it, tries the installed
 # programs, and removes it again.
 #

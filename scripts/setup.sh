@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # One entry point for setting up, building, running and testing Brelix on Debian 12.
 #
 #   scripts/setup.sh run       install what is missing, build, start the program

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The settings reader against settings files as users write them: what it takes, what it
 // refuses and how it says so.
 

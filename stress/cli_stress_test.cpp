@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // brelix-cli on large inputs: a 64 MB message both ways, through files and through pipes, and
 // every Unicode scalar value. The program must give the very bytes that the engine gives in
 // process, and the round trip must differ from the message exactly as documented.

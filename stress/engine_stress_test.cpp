@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The engine on texts and keys far from the everyday: a single 16 MB line, cipher text with a
 // space or a line break after every character, keys at every length that changes how they are
 // read and on both sides of the refusal limit, and every 16-bit value as a message character and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The window under stress, on Qt's offscreen platform: clipboards holding 10 MB of text, only an
 // image, or text that is not valid UTF-16, and Paste, Decript, Encript and Copy clicked in rapid
 // alternation. The window must keep working and lose nothing that the user typed.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The pipelines as brelix-cli ran them before the streaming form: the UTF-8 bytes read into a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The built-in icon shows where Qt has no SVG support: this program finds no image or icon
 // plugin at all, as on a system installed without Qt's SVG module.
 

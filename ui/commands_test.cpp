@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The window's commands: Paste, Copy, New, the select-all gestures, the about message and the
 // two key-mode check boxes.
 

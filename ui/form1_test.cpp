@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The window Form1: its start-up, its key boxes, and Encript and Decript through the boxes.
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The texts with which the window's key boxes start: InitialGroupKey and InitialKeyOfTheDay of

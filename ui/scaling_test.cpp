@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The window at a fractional scale factor (QT_SCALE_FACTOR, set by the test's registration):
 // every text box and button is drawn whole, its frame closed on all four sides.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The toolkit layer's text boxes: what the handlers read is what the box holds.
 
 #include <QLineEdit>

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # The browser tests of the page BRELIX_WEB_PAGE, in the main build: Debian's headless chromium
 # driven by Selenium, the page's cipher text checked against this build's brelix-cli. Included
 # from the top-level CMakeLists.txt when a page is given.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 """Writes the one-file page: the markup of page.html with the style, the engine's script, its
 WebAssembly module (base64) and the page's script put inside it, and a Content-Security-Policy
 that lets in exactly that inline style and script and nothing from anywhere else.

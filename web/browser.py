@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 """Debian's chromium, headless, driven through chromium-driver by Selenium: the browser that the
 page's tests and its benchmark open the page in. Each browser gets a fresh profile of its own,
 removed when it quits, and is kept from every network service that chromium itself would call.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // The engine as the page calls it: the cipher state of Form1 and the handlers that reach the
 // engine, over texts held here, one per box of the window.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
 // Form1 as a page: the same controls and handlers as the window, over the same engine compiled
 // to WebAssembly (createBrelixEngine and kEngineWasm stand before this script in the page).
 //

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 """The page brelix.html in Debian's headless chromium: the window's layout and behaviour, the
 very cipher text of brelix-cli, message boxes, clipboard, and no network or storage at all.
 

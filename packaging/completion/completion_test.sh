@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
 # completion_test.sh BRELIX_CLI BRELIX COMPLETION_DIR
 #
 # Completes command lines of both programs as bash-completion would, and checks that every
