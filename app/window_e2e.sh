@@ -21,7 +21,7 @@ if [ ! -x "$cli" ]; then
   exit 77
 fi
 for tool in Xvfb openbox xdotool xclip import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages.txt)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/packages.txt)"; exit 77; }
 done
 
 # shellcheck source=app/e2e_support.sh

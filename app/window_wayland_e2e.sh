@@ -34,7 +34,7 @@ case $compositor in
     ;;
 esac
 for tool in Xvfb wl-copy wl-paste xdotool "${tools[@]}"; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages.txt)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/packages.txt)"; exit 77; }
 done
 
 test_user="brelix-e2e"

@@ -44,3 +44,16 @@ function(brelix_add_test name)
       PROPERTIES ENVIRONMENT "${environment}")
   endif()
 endfunction()
+
+# brelix_skip_test(<name> <reason>)
+#
+# Registers <name> as a test that is skipped, with CTest's skip code 77 and a one-line reason,
+# where the tool it needs is not on this machine: a build with fewer tools at hand (a Debian
+# build with only its Build-Depends) lists it as skipped instead of failing it or leaving it out.
+function(brelix_skip_test name reason)
+  if(NOT BRELIX_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND sh -c "echo \"SKIP: $0\"; exit 77" "${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()

@@ -1,10 +1,11 @@
 # SPDX-FileCopyrightText: 2026 The Brelix developers
 # SPDX-License-Identifier: MIT
 # Fails when a C++ file of the project is not formatted as .clang-format says.
-find_program(CLANG_FORMAT NAMES clang-format clang-format-14 REQUIRED)
+#   cmake -DSOURCE_DIR=<root> -DCLANG_FORMAT=<clang-format> -P FormatCheck.cmake
 file(GLOB_RECURSE files
   ${SOURCE_DIR}/cpu/*.cpp ${SOURCE_DIR}/cpu/*.h
   ${SOURCE_DIR}/cipher/*.cpp ${SOURCE_DIR}/cipher/*.h
+  ${SOURCE_DIR}/form/*.cpp ${SOURCE_DIR}/form/*.h
   ${SOURCE_DIR}/settings/*.cpp ${SOURCE_DIR}/settings/*.h
   ${SOURCE_DIR}/testing/*.cpp ${SOURCE_DIR}/testing/*.h
   ${SOURCE_DIR}/web/*.cpp ${SOURCE_DIR}/web/*.h

@@ -18,6 +18,21 @@ import tempfile
 import threading
 import unittest
 
+import importlib.util
+
+
+def skip_unless_browser():
+    """Exits with CTest's skip code where the browser or its driver is not installed."""
+    missing = [tool for tool in ("/usr/bin/chromium", "/usr/bin/chromedriver")
+               if not os.path.exists(tool)]
+    if importlib.util.find_spec("selenium") is None:
+        missing.append("python3-selenium")
+    if missing:
+        print("SKIP: " + ", ".join(missing) + " not installed")
+        sys.exit(77)
+
+
+skip_unless_browser()
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
 
