@@ -92,3 +92,15 @@ if(APPSTREAMCLI)
     message(FATAL_ERROR "appstreamcli validate-tree ${STAGE}:\n${out}${err}")
   endif()
 endif()
+
+# The README's way to remove an install from source: afterwards nothing of it is left, its own
+# folders included, and the prefix itself stays.
+execute_process(COMMAND ${CMAKE_COMMAND} -P ${STAGE}/usr/share/brelix/uninstall.cmake
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "uninstall.cmake failed:\n${err}")
+endif()
+file(GLOB_RECURSE left LIST_DIRECTORIES true ${STAGE}/usr/*)
+if(left OR NOT IS_DIRECTORY ${STAGE}/usr)
+  message(FATAL_ERROR "uninstall.cmake left behind: ${left}")
+endif()

@@ -35,7 +35,7 @@ in_chroot "$root" apt-get update -qq
 in_chroot "$root" apt-get build-dep -y -qq --no-install-recommends "/build/$(basename "$dsc")" \
   >"$out/build-depends.log" 2>&1 || { tail -n 30 "$out/build-depends.log"; exit 1; }
 in_chroot "$root" useradd --create-home builder
-chown -R builder: "$root/build"
+in_chroot "$root" chown -R builder: /build
 
 echo "== dpkg-buildpackage -us -uc -b, DEB_BUILD_OPTIONS='${DEB_BUILD_OPTIONS:-}'"
 status=0

@@ -1,52 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Brelix developers
 # SPDX-License-Identifier: MIT
-# Builds the Debian package of Brelix, checks it with lintian, installs it, tries the installed
-# programs, and removes it again.
+# Checks the Debian packages brelix and brelix-cli as a user's machine meets them: lintian, then
+# in a fresh Debian 12 chroot brelix-cli alone (no Qt Gui comes with it), then brelix (its
+# --version, and the window through its desktop entry under Xvfb), then both purged with what
+# they pulled in, and nothing of them left.
 #
-#   packaging/package-test.sh [--yes] [--with-page] [BUILD_DIR]
+#   packaging/package-test.sh DEB_DIR
 #
-# The browser page is checked when the build ships it (BRELIX_WEB_PAGE); --with-page fails
-# when it does not.
-#
-# BUILD_DIR (argument, else the BUILD_DIR variable, else build/ in the repository) is a
-# configured and built build folder.
-#
-# WARNING: this installs the package system-wide with apt-get (as root, through sudo when you
-# are not root) and purges it at the end. It refuses to run unless CI=true or --yes is given,
-# and it refuses to touch a machine where a package named brelix is already installed.
+# DEB_DIR holds brelix_*.deb, brelix-cli_*.deb and their .changes (packaging/chroot-build.sh
+# writes them). Needs root (debootstrap, chroot); the machine itself is not touched.
 set -euo pipefail
-
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(dirname "$here")"
+# shellcheck source=packaging/chroot-lib.sh
+source "$here/chroot-lib.sh"
 
-yes=no
-with_page=no
-build_arg=""
-for arg in "$@"; do
-  case "$arg" in
-    --yes) yes=yes ;;
-    --with-page) with_page=yes ;;
-    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    -*) echo "package-test.sh: unknown option $arg" >&2; exit 2 ;;
-    *) build_arg="$arg" ;;
-  esac
-done
-if [ "$yes" != yes ] && [ "${CI:-}" != true ]; then
-  echo "package-test.sh installs and removes the brelix package system-wide." >&2
-  echo "Run it with --yes (or CI=true) if that is what you want." >&2
-  exit 2
-fi
-
-build_dir="$(realpath -m "${build_arg:-${BUILD_DIR:-$root/build}}")"
-if [ ! -f "$build_dir/CPackConfig.cmake" ]; then
-  echo "package-test.sh: $build_dir is not a configured build folder (no CPackConfig.cmake)" >&2
-  exit 2
-fi
-
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
+debs="$(realpath "${1:?usage: package-test.sh DEB_DIR}")"
+[ "$(id -u)" -eq 0 ] || { echo "package-test.sh: run it as root (debootstrap, chroot)" >&2; exit 2; }
 fail() {
   echo "package-test.sh: FAIL: $*" >&2
   exit 1
@@ -54,135 +24,137 @@ fail() {
 step() {
   echo "== $*"
 }
-
-if dpkg-query -W -f='${Status}' brelix 2>/dev/null | grep -q 'ok installed'; then
-  fail "a brelix package is already installed here; remove it first (apt-get purge brelix)"
-fi
-
-step "building the package"
-out_dir="$build_dir/package"
-rm -rf "$out_dir"
-(cd "$build_dir" && cpack --config CPackConfig.cmake -G DEB -B "$out_dir")
-debs=("$out_dir"/brelix_*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single brelix_*.deb in $out_dir"
-deb="${debs[0]}"
-version="$(dpkg-deb -f "$deb" Version)"
-arch="$(dpkg-deb -f "$deb" Architecture)"
-[ "$(basename "$deb")" = "brelix_${version}_${arch}.deb" ] || fail "unexpected package file name $(basename "$deb")"
-echo "$deb"
-dpkg-deb --info "$deb"
-
-# The package's file list, without directories, is what must appear and then disappear again.
-mapfile -t files < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|')
-for program in /usr/bin/brelix /usr/bin/brelix-cli; do
-  printf '%s\n' "${files[@]}" | grep -qx "$program" || fail "the package does not hold $program"
-done
-page_file=/usr/share/brelix/brelix.html
-built_page="$(sed -n 's/^BRELIX_WEB_PAGE:FILEPATH=//p' "$build_dir/CMakeCache.txt")"
-if [ -n "$built_page" ]; then
-  printf '%s\n' "${files[@]}" | grep -qx "$page_file" || fail "the package does not hold $page_file"
-elif [ "$with_page" = yes ]; then
-  fail "the build ships no browser page (BRELIX_WEB_PAGE is empty; bash scripts/setup.sh web sets it)"
-fi
-
-step "lintian"
-lintian --fail-on error --display-info "$deb" || fail "lintian reports errors"
-
-step "installing"
-installed=no
-cleanup() {
-  if [ "$installed" = yes ]; then
-    echo "== removing the package after a failure"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brelix || true
-  fi
+one_file() {
+  local matches=("$debs"/$1)
+  [ "${#matches[@]}" -eq 1 ] && [ -f "${matches[0]}" ] || fail "no single $1 in $debs"
+  echo "${matches[0]}"
 }
-trap cleanup EXIT
-installed=yes
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb"
-dpkg-query -W -f='${Status} ${Version}\n' brelix | grep -qx "install ok installed $version" \
-  || fail "dpkg does not list brelix $version as installed"
 
-step "trying the installed programs"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"; cleanup' EXIT
-# The installed programs must not see this user's settings.
-export XDG_CONFIG_HOME="$scratch/config" HOME="$scratch"
+gui_deb="$(one_file 'brelix_*.deb')"
+cli_deb="$(one_file 'brelix-cli_*.deb')"
+changes="$(one_file 'brelix_*.changes')"
+version="$(dpkg-deb -f "$gui_deb" Version)"
+arch="$(dpkg-deb -f "$gui_deb" Architecture)"
 
-for program in /usr/bin/brelix /usr/bin/brelix-cli; do
-  described="$(file -b "$program")"
-  [[ "$described" == *", stripped"* ]] || fail "$program is not stripped: $described"
+step "the packages' fields"
+for deb in "$gui_deb" "$cli_deb"; do
+  dpkg-deb -f "$deb" Package Version Architecture Depends Recommends
+  [ "$(basename "$deb")" = "$(dpkg-deb -f "$deb" Package)_${version}_${arch}.deb" ] ||
+    fail "unexpected package file name $(basename "$deb")"
 done
+cli_depends="$(dpkg-deb -f "$cli_deb" Depends)"
+[[ "$cli_depends" != *libqt6gui* && "$cli_depends" != *libqt6widgets* ]] ||
+  fail "brelix-cli depends on Qt Gui: $cli_depends"
+[[ "$(dpkg-deb -f "$gui_deb" Recommends)" == *brelix-cli* ]] || fail "brelix does not recommend brelix-cli"
 
-bash "$here/check-hardening.sh" /usr/bin/brelix /usr/bin/brelix-cli ||
-  fail "the installed programs lack the hardening of Debian's own builds"
+step "lintian --pedantic"
+lintian --pedantic --fail-on warning --display-info "$changes" || fail "lintian reports warnings or errors"
 
-completions="$(pkg-config --variable=completionsdir bash-completion 2>/dev/null ||
-  echo /usr/share/bash-completion/completions)"
-for program in brelix brelix-cli; do
-  [ -f "$completions/$program" ] || fail "no bash completion for $program in $completions"
+step "a fresh Debian 12 chroot"
+work="$(mktemp -d /var/tmp/brelix-package-test.XXXXXX)"
+trap 'leave_all_chroots; rm -rf "$work"' EXIT
+root="$work/chroot"
+make_chroot "$root" minbase
+enter_chroot "$root"
+mkdir -p "$root/debs"
+cp "$gui_deb" "$cli_deb" "$root/debs/"
+in_chroot "$root" apt-get update -qq
+# What the checks below use, installed before the first snapshot so that only the packages and
+# what they pull in are measured.
+in_chroot "$root" apt-get install -y -qq --no-install-recommends xvfb x11-utils man-db >/dev/null
+
+# Every path that either package holds, folders included; those that were there before (/usr,
+# /usr/share/man, ...) must stay, the others must go with the purge.
+packaged_paths() {
+  local deb
+  for deb in "$gui_deb" "$cli_deb"; do dpkg-deb --fsys-tarfile "$deb" | tar -t; done |
+    sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort -u
+}
+existing() {
+  local path
+  while read -r path; do [ -e "$root$path" ] && echo "$path"; done
+  return 0
+}
+packaged_paths >"$work/packaged"
+existing <"$work/packaged" >"$work/before"
+
+step "brelix-cli alone"
+in_chroot "$root" apt-get install -y -qq "/debs/$(basename "$cli_deb")" >/dev/null
+for package in libqt6gui6 libqt6widgets6; do
+  ! in_chroot "$root" dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q 'ok installed' ||
+    fail "installing brelix-cli installed $package"
 done
-
-shown="$(/usr/bin/brelix-cli --version)"
-echo "$shown"
+file -b "$root/usr/bin/brelix-cli" | grep -q ', stripped' || fail "brelix-cli is not stripped"
+bash "$here/check-hardening.sh" "$root/usr/bin/brelix-cli" || fail "brelix-cli lacks Debian's hardening"
+shown="$(in_chroot "$root" brelix-cli --version)"
 [[ "$shown" =~ (^|[[:space:]])"$version"$ ]] || fail "brelix-cli --version shows '$shown', not $version"
+printf 'Meet at the old mill, 9:30.\nBring both keys; tell no one!\n' >"$root/tmp/message.txt"
+in_chroot "$root" env BRELIX_GROK='Owl&Lantern 7' BRELIX_KOD='Tue; 22/12' \
+  brelix-cli encrypt -o /tmp/cipher.txt /tmp/message.txt
+cat "$root/tmp/cipher.txt"
+[ "$(wc -l <"$root/tmp/cipher.txt")" -eq 2 ] || fail "the cipher text does not keep the message's two lines"
+! grep -q ' ' "$root/tmp/cipher.txt" || fail "the cipher text holds a space"
+! grep -qF 'old mill' "$root/tmp/cipher.txt" || fail "the cipher text shows the message"
+in_chroot "$root" env BRELIX_GROK='Owl&Lantern 7' BRELIX_KOD='Tue; 22/12' \
+  sh -c 'brelix-cli decrypt </tmp/cipher.txt >/tmp/back.txt'
+cmp "$root/tmp/message.txt" "$root/tmp/back.txt" || fail "decrypt does not give the message back"
 
-printf 'Meet at the old mill, 9:30.\nBring both keys; tell no one!\n' >"$scratch/message.txt"
-BRELIX_GROK='Owl&Lantern 7' BRELIX_KOD='Tue; 22/12' \
-  /usr/bin/brelix-cli encrypt -o "$scratch/cipher.txt" "$scratch/message.txt"
-cat "$scratch/cipher.txt"
-[ "$(wc -l <"$scratch/cipher.txt")" -eq 2 ] || fail "the cipher text does not keep the message's two lines"
-! grep -q ' ' "$scratch/cipher.txt" || fail "the cipher text holds a space"
-! grep -qF 'old mill' "$scratch/cipher.txt" || fail "the cipher text shows the message"
-BRELIX_GROK='Owl&Lantern 7' BRELIX_KOD='Tue; 22/12' \
-  /usr/bin/brelix-cli decrypt <"$scratch/cipher.txt" >"$scratch/back.txt"
-cmp "$scratch/message.txt" "$scratch/back.txt" || fail "decrypt does not give the message back"
-
-# The desktop starts the window through the entry's Exec line: run that line, on Qt's offscreen
-# platform since CI has no display, and expect the window still up when it is stopped.
-entry=/usr/share/applications/brelix.desktop
-[ -f "$entry" ] || fail "$entry is not installed"
-exec_line="$(sed -n 's/^Exec=//p' "$entry")"
-command -v "${exec_line%% *}" >/dev/null || fail "the desktop entry's command '${exec_line}' is not on PATH"
-set +e
-QT_QPA_PLATFORM=offscreen timeout 5 $exec_line >"$scratch/window.log" 2>&1
-status=$?
-set -e
-[ "$status" -eq 124 ] || { cat "$scratch/window.log"; fail "the window ended by itself with status $status"; }
-
+step "brelix"
+in_chroot "$root" apt-get install -y -qq "/debs/$(basename "$gui_deb")" >/dev/null
+file -b "$root/usr/bin/brelix" | grep -q ', stripped' || fail "brelix is not stripped"
+bash "$here/check-hardening.sh" "$root/usr/bin/brelix" || fail "brelix lacks Debian's hardening"
+shown="$(in_chroot "$root" env QT_QPA_PLATFORM=offscreen brelix --version)"
+[[ "$shown" =~ (^|[[:space:]])"$version"$ ]] || fail "brelix --version shows '$shown', not $version"
+for program in brelix brelix-cli; do
+  [ -f "$root/usr/share/bash-completion/completions/$program" ] || fail "no bash completion for $program"
+  [ "$(in_chroot "$root" man -w "$program")" = "/usr/share/man/man1/$program.1.gz" ] ||
+    fail "man does not find the page $program"
+done
+entry="$root/usr/share/applications/brelix.desktop"
+[ -f "$entry" ] || fail "the desktop entry is not installed"
 icon="$(sed -n 's/^Icon=//p' "$entry")"
 for f in "/usr/share/icons/hicolor/scalable/apps/$icon.svg" "/usr/share/icons/hicolor/48x48/apps/$icon.png" \
   /usr/share/metainfo/org.brelix.Brelix.metainfo.xml; do
-  [ -f "$f" ] || fail "$f is not installed"
+  [ -f "$root$f" ] || fail "$f is not installed"
 done
+page="$root/usr/share/brelix/brelix.html"
+[ -f "$page" ] || fail "the page is not installed"
+grep -q "default-src 'none'" "$page" || fail "the page has no Content-Security-Policy"
+! grep -Eiq '<(script|link|img|iframe)[^>]* (src|href)=' "$page" || fail "the page refers to another file"
+grep -q 'createBrelixEngine' "$page" || fail "the page holds no engine"
+grep -q 'SPDX-License-Identifier: MIT' "$page" || fail "the page does not carry its licence"
 
-if command -v man >/dev/null; then
-  for page in brelix brelix-cli; do
-    found="$(man -w "$page")" || fail "man does not find the page $page"
-    [ "$found" = "/usr/share/man/man1/$page.1.gz" ] || fail "man finds $page at $found, not in the package"
-  done
-else
-  echo "man is not installed here: the manual pages are not looked up"
-fi
-
-if [ -n "$built_page" ]; then
-  # The page as built, one file that loads nothing and holds the engine.
-  cmp "$built_page" "$page_file" || fail "$page_file is not the page $built_page"
-  grep -q "default-src 'none'" "$page_file" || fail "$page_file has no Content-Security-Policy"
-  ! grep -Eiq '<(script|link|img|iframe)[^>]* (src|href)=' "$page_file" \
-    || fail "$page_file refers to another file"
-  grep -q 'createBrelixEngine' "$page_file" || fail "$page_file holds no engine"
-fi
-
-step "removing"
-as_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brelix
-installed=no
-if dpkg-query -W -f='${Status}' brelix 2>/dev/null | grep -q 'ok installed'; then
-  fail "brelix is still installed after the purge"
-fi
-left=()
-for f in "${files[@]}"; do
-  [ ! -e "$f" ] || left+=("$f")
+# The desktop starts the window through the entry's Exec line: run it on a real X server.
+exec_line="$(sed -n 's/^Exec=//p' "$entry")"
+in_chroot "$root" sh -c 'Xvfb :7 -nolisten tcp >/tmp/xvfb.log 2>&1 & echo $! >/tmp/xvfb.pid'
+for _ in $(seq 50); do [ -e "$root/tmp/.X11-unix/X7" ] && break; sleep 0.2; done
+in_chroot "$root" sh -c "DISPLAY=:7 QT_QPA_PLATFORM=xcb $exec_line >/tmp/window.log 2>&1 & echo \$! >/tmp/window.pid"
+title='Brelix - Cypher Text encription & decription'
+shown=no
+for _ in $(seq 50); do
+  if in_chroot "$root" xwininfo -display :7 -root -tree 2>/dev/null | grep -qF "\"$title\""; then
+    shown=yes
+    break
+  fi
+  sleep 0.2
 done
-[ "${#left[@]}" -eq 0 ] || fail "left behind after the purge: ${left[*]}"
+kill "$(cat "$root/tmp/window.pid")" "$(cat "$root/tmp/xvfb.pid")" 2>/dev/null || true
+[ "$shown" = yes ] || { cat "$root/tmp/window.log"; fail "the desktop entry's Exec shows no window"; }
+echo "the window '$title' is shown"
+sleep 1
 
-echo "package-test.sh: $(basename "$deb") built, installed, tried and removed"
+step "purging"
+in_chroot "$root" apt-get purge -y -qq brelix brelix-cli >/dev/null
+in_chroot "$root" apt-get autoremove --purge -y -qq >/dev/null
+for package in brelix brelix-cli; do
+  ! in_chroot "$root" dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q 'ok installed' ||
+    fail "$package is still installed after the purge"
+done
+existing <"$work/packaged" >"$work/after"
+if ! diff -u "$work/before" "$work/after"; then
+  fail "the purge leaves the paths above behind"
+fi
+left="$(cd "$root" && find . -xdev \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./debs \) -prune \
+  -o -iname '*brelix*' -print)"
+[ -z "$left" ] || fail "left behind after the purge: $left"
+echo "package-test.sh: $(basename "$cli_deb") and $(basename "$gui_deb") installed, tried and purged"

@@ -12,6 +12,10 @@
 #   scripts/setup.sh fuzz      build the libFuzzer targets with clang in build-fuzz and run each
 #                              from its seed corpus for FUZZ_SECONDS (default 60); any finding
 #                              fails, and its input is kept in build-fuzz/findings/
+#   scripts/setup.sh package   (root) build the Debian packages in a clean Debian 12 chroot with
+#                              the tests on, into build-deb/; lint, install, try and purge them
+#                              in a fresh chroot; and build them twice more to check that they
+#                              are reproducible to the byte
 #
 # BUILD_DIR (default: build) chooses the build folder of run and test.
 set -euo pipefail
@@ -45,8 +49,14 @@ build() {
   cmake --build "$build_dir" -j "$jobs"
 }
 
+# Everything a test needs is installed above, so a test that skips for want of a tool is a
+# fault of this script's list.
 run_tests() {
   ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+  if ! "$root/cmake/skipped-tests.sh" "$build_dir"; then
+    echo "setup.sh: the tests above were skipped, though scripts/packages.txt should give them all" >&2
+    return 1
+  fi
 }
 
 # A finding stops the program at once, with a stack; LeakSanitizer runs at every exit.
@@ -108,6 +118,13 @@ web() {
   (cd "$web_dir" && sha256sum brelix.html)
 }
 
+package() {
+  local out="$root/build-deb"
+  as_root bash "$root/packaging/chroot-build.sh" "$out"
+  as_root bash "$root/packaging/package-test.sh" "$out"
+  as_root bash "$root/packaging/reproducible.sh" "$root/build-reproducible"
+}
+
 main_program() {
   if [ -x "$build_dir/app/brelix" ]; then echo "$build_dir/app/brelix"; else echo "$build_dir/cli/brelix-cli"; fi
 }
@@ -138,10 +155,14 @@ case "${1:-}" in
     install_packages
     web
     ;;
+  package)
+    install_packages
+    package
+    ;;
   install-packages) install_packages ;;
   build) shift; install_packages; build "$@" ;;
   *)
-    echo "usage: $0 run|test|sanitize|fuzz|web|install-packages|build" >&2
+    echo "usage: $0 run|test|sanitize|fuzz|web|package|install-packages|build" >&2
     exit 2
     ;;
 esac

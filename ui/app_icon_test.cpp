@@ -4,9 +4,11 @@
 // plugin at all, as on a system installed without Qt's SVG module.
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QPixmap>
+#include <QResource>
 #include <QTest>
 
 #include "ui/app_icon.h"
@@ -38,6 +40,17 @@ class AppIconTest : public QObject {
       for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
     }
     QVERIFY2(colours.size() > 2, qPrintable(QString::number(colours.size())));
+  }
+
+  // A time in the program's resources would make each build differ with its checkout's time.
+  void theBuiltInIconsCarryNoFileTime() {
+    QDirIterator files(QStringLiteral(":/icons"), QDir::Files);
+    int count = 0;
+    for (; files.hasNext(); ++count) {
+      const QResource file(files.next());
+      QVERIFY2(file.lastModified().toMSecsSinceEpoch() <= 0, qPrintable(file.fileName()));
+    }
+    QCOMPARE(count, 8);
   }
 
   void theWindowIconFallsBackToIt() {

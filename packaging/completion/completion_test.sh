@@ -56,6 +56,9 @@ expect "key.txt" _comp_brelix_cli brelix-cli --kod-file ke
 expect "decrypt encrypt" _comp_brelix_cli brelix-cli -o note.cipher ""
 expect "--help --help-all" _comp_brelix brelix --he
 expect "offscreen" _comp_brelix brelix --platform off
+# Qt's own spelling, with one dash, as the manual page shows it.
+expect "offscreen wayland xcb" _comp_brelix brelix -platform ""
+expect "Fusion" _comp_brelix brelix -style F
 
 # The options offered against the options each program's help lists.
 options_in_help() { "$@" 2>/dev/null | grep -oE -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' '; }
