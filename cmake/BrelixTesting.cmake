@@ -12,7 +12,7 @@
 # BRELIX_NO_AVX2 set: the code's plain loops, which processors without AVX2 run, are then
 # checked as well.
 #
-# QTEST builds a Qt Test program instead (moc on, linked with Qt6::Test), registered as one test
+# QTEST builds a Qt Test program instead (linked with Qt6::Test), registered as one test
 # named ui_<name> that runs on Qt's offscreen platform, so it needs no display.
 include(GoogleTest)
 
@@ -24,8 +24,6 @@ function(brelix_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   brelix_warnings(${name})
   if(ARG_QTEST)
-    find_package(Qt6 REQUIRED COMPONENTS Test)
-    set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
     add_test(NAME ui_${name} COMMAND ${name})
     set_tests_properties(ui_${name} PROPERTIES

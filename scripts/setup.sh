@@ -44,8 +44,10 @@ install_packages() {
   fi
 }
 
+# Every build folder is configured from a preset of CMakePresets.json (web/CMakePresets.json for
+# the page), which IDEs read as well.
 build() {
-  cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBRELIX_WERROR=ON "$@"
+  cmake -S "$root" --preset release -B "$build_dir" "$@"
   cmake --build "$build_dir" -j "$jobs"
 }
 
@@ -68,7 +70,7 @@ sanitizer_environment() {
 
 sanitize() {
   local dir="$root/build-asan"
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRELIX_SANITIZE=ON -DBRELIX_WERROR=OFF
+  cmake -S "$root" --preset asan
   cmake --build "$dir" -j "$jobs"
   sanitizer_environment
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
@@ -76,8 +78,7 @@ sanitize() {
 
 fuzz() {
   local dir="$root/build-fuzz" seconds="${FUZZ_SECONDS:-60}" failed=()
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DBRELIX_FUZZ=ON
+  cmake -S "$root" --preset fuzz
   cmake --build "$dir" -j "$jobs" --target brelix_fuzzers
   sanitizer_environment
   for seeds in "$root"/fuzz/corpus/*/; do
@@ -103,9 +104,7 @@ fuzz() {
 web_dir="$root/build-web"
 
 build_page() {
-  # Debian's emscripten finds Debian's node-acorn, which its optimiser needs, only on this path.
-  export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-  emcmake cmake -S "$root/web" -B "$web_dir" -DCMAKE_BUILD_TYPE=Release
+  cmake -S "$root/web" --preset web
   cmake --build "$web_dir" -j "$jobs"
 }
 
