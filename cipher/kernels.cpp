@@ -5,26 +5,20 @@
 #include "cpu/cpu_features.h"
 
 namespace brelix {
+namespace {
 
+const Kernels& choose() {
 #if BRELIX_HAVE_AVX2_KERNELS
-#define BRELIX_PICK(call) (useAvx2() ? avx2::call : plain::call)
-#else
-#define BRELIX_PICK(call) (plain::call)
+  if (useAvx2()) return kAvx2Kernels;
 #endif
-
-Utf8Scan scanUtf8(std::string_view piece, char next) {
-  return BRELIX_PICK(scanUtf8(piece, next));
+  return kPlainKernels;
 }
 
-std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::string_view piece,
-                          char next, std::size_t step, char* out) {
-  return BRELIX_PICK(transformUtf8(form, writing, piece, next, step, out));
-}
+}  // namespace
 
-void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size, std::size_t step) {
-  BRELIX_PICK(transformLayout(form, text, size, step));
+const Kernels& kernels() {
+  static const Kernels& chosen = choose();
+  return chosen;
 }
-
-#undef BRELIX_PICK
 
 }  // namespace brelix

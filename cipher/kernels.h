@@ -2,14 +2,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The loops that touch every character of a message, apart from the rest of the engine, in two
-// forms behind one interface: `plain`, the readable form and the one that processors without
-// AVX2 run, and `avx2`, which takes 32 bytes or characters at a time and gives exactly the same
-// results. The functions outside both namespaces pick one when the program runs (useAvx2()).
+// The loops that touch every character of a message, apart from the rest of the engine. Each
+// form of them is a table of the same three functions (Kernels): kPlainKernels, the readable
+// form and the only one on processors without AVX2, and on x86-64 kAvx2Kernels, which takes 32
+// bytes or characters at a time and gives exactly the same results. kernels() is the form that
+// the program runs, chosen once; the functions at the end call through it.
 //
 // The UTF-8 loops work on a piece of the input that starts at a character's first byte; `next`
 // is the byte after the piece (0 at the end of the input), which decides whether a CR at its
 // end stands before an LF.
+//
+// Example: kernels().scanUtf8("a\r", '\n') counts 1 printable value, 1 control byte and 1 CR
+// before an LF; kernels().scanUtf8("a\xC3", 0).error is 1, a sequence cut short.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,44 +57,50 @@ struct Utf8Writing {
   bool crLfAsLf = false;    // the desktop translation: the CR of a CR LF gives nothing
 };
 
-namespace plain {
+struct Kernels {
+  // Checks the piece as UTF-8 and counts what it holds.
+  Utf8Scan (*scanUtf8)(std::string_view piece, char next);
 
-Utf8Scan scanUtf8(std::string_view piece, char next);
+  // Writes the piece's bytes through the tables: a control byte as it is (but see Utf8Writing),
+  // each printable 16-bit value of the text as one cipher byte, under the offset of its step:
+  // `step` for the first (0 <= step < form.period), advancing at each. A character above U+FFFF
+  // takes two steps, the first at its lead byte, the second at its first continuation byte.
+  // Returns the number of bytes written, at most piece.size().
+  // REQUIRES: piece is valid UTF-8; `out` has room for piece.size() bytes; when the run is
+  // shorter than the key stream's period (form.period < kKeyStreamPeriod), step plus the piece's
+  // printable values are at most form.period: the piece lies within the run.
+  std::size_t (*transformUtf8)(const LayoutCipher& form, Utf8Writing writing,
+                               std::string_view piece, char next, std::size_t step, char* out);
 
-// Writes the piece's bytes through the tables: a control byte as it is (but see Utf8Writing),
-// each printable 16-bit value of the text as one cipher byte, under the offset of its step:
-// `step` for the first (0 <= step < form.period), advancing at each. A character above U+FFFF
-// takes two steps, the first at its lead byte, the second at its first continuation byte.
-// Returns the number of bytes written, at most piece.size().
-// REQUIRES: piece is valid UTF-8; `out` has room for piece.size() bytes; when the run is shorter
-// than the key stream's period (form.period < kKeyStreamPeriod), step plus the piece's printable
-// values are at most form.period: the piece lies within the run.
-std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::string_view piece,
-                          char next, std::size_t step, char* out);
+  // Transforms the printable characters of a 16-bit layout where they stand, the first under
+  // `step` (0 <= step < form.period, or 0 when there is no printable character).
+  // REQUIRES: as transformUtf8, the layout lies within the run.
+  void (*transformLayout)(const LayoutCipher& form, char16_t* text, std::size_t size,
+                          std::size_t step);
+};
 
-// Transforms the printable characters of a 16-bit layout where they stand, the first under
-// `step` (0 <= step < form.period, or 0 when there is no printable character).
-// REQUIRES: as transformUtf8, the layout lies within the run.
-void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size, std::size_t step);
+extern const Kernels kPlainKernels;
 
-}  // namespace plain
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define BRELIX_HAVE_AVX2_KERNELS 1
-namespace avx2 {
-
-// As plain::; REQUIRES: the processor has AVX2.
-Utf8Scan scanUtf8(std::string_view piece, char next);
-std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::string_view piece,
-                          char next, std::size_t step, char* out);
-void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size, std::size_t step);
-
-}  // namespace avx2
+// BRELIX_HAVE_AVX2_KERNELS comes from the build, which compiles the AVX2 loops on x86-64 alone.
+#if BRELIX_HAVE_AVX2_KERNELS
+// REQUIRES of each function: the processor has AVX2.
+extern const Kernels kAvx2Kernels;
 #endif
 
-Utf8Scan scanUtf8(std::string_view piece, char next);
-std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::string_view piece,
-                          char next, std::size_t step, char* out);
-void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size, std::size_t step);
+// kAvx2Kernels where the processor has AVX2 and BRELIX_NO_AVX2 is not set (useAvx2()),
+// kPlainKernels otherwise; chosen at the first call, the same ever after.
+const Kernels& kernels();
+
+inline Utf8Scan scanUtf8(std::string_view piece, char next) {
+  return kernels().scanUtf8(piece, next);
+}
+inline std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing,
+                                 std::string_view piece, char next, std::size_t step, char* out) {
+  return kernels().transformUtf8(form, writing, piece, next, step, out);
+}
+inline void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size,
+                            std::size_t step) {
+  kernels().transformLayout(form, text, size, step);
+}
 
 }  // namespace brelix

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
 // The AVX2 loops: 32 bytes or characters at a time, with exactly the results of the plain loops
-// (kernels_plain.cpp), which take whatever is left over at the end of a piece.
+// (kernels_plain.cpp), which take whatever is left over at the end of a piece. The build compiles
+// this file on x86-64 alone; the page's build, which takes every file of cipher/, finds it empty.
 
 #include "cipher/kernels.h"
 
@@ -11,20 +12,17 @@
 
 #include <bit>
 
+#include "cipher/line_breaks.h"
 #include "cipher/text.h"
+#include "cipher/utf8.h"
 
 #define BRELIX_TARGET_AVX2 __attribute__((target("avx2")))
 
 namespace brelix::avx2 {
 namespace {
 
-constexpr unsigned char kCr = '\r';
-constexpr unsigned char kLf = '\n';
 constexpr std::size_t kBlock = kLayoutBlock;
-
-bool isContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
+using utf8::isContinuation;
 
 // A 96-entry byte table for lookups of 32 indices 0..95 at once, held as six 16-byte rows, each
 // XORed with the row before. For index x the rows up to x / 16 see x's low nibble, and their
@@ -260,8 +258,6 @@ BRELIX_TARGET_AVX2 inline std::size_t storeKept(__m256i block, std::uint32_t kee
   return written;
 }
 
-}  // namespace
-
 BRELIX_TARGET_AVX2 Utf8Scan scanUtf8(std::string_view piece, char next) {
   const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t size = piece.size();
@@ -293,22 +289,24 @@ BRELIX_TARGET_AVX2 Utf8Scan scanUtf8(std::string_view piece, char next) {
         static_cast<std::uint64_t>(std::popcount(maskOf(fourByteLeads(block))));
   }
   // Any fault: the plain loop finds exactly where. It does not happen in a run that succeeds.
-  if (!_mm256_testz_si256(faults, faults)) return plain::scanUtf8(piece, next);
-  // A sequence that the blocks end inside is checked, and counted, by the plain loop.
+  if (!_mm256_testz_si256(faults, faults)) return kPlainKernels.scanUtf8(piece, next);
+  // A sequence that the blocks end inside, or a last byte that starts none (no byte after it
+  // showed the fault), is checked, and counted, by the plain loop: the blocks counted a byte
+  // from F0 up as the two 16-bit values of a four-byte sequence, any other from C0 up as one.
   std::size_t rest = i;
   for (std::size_t back = 1; back <= 3 && back <= i; ++back) {
     const unsigned char b = in[i - back];
     if (isContinuation(b)) continue;
     if (b >= 0xC0) {
-      const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      if (back < length) {
+      const std::size_t length = utf8::leadByte(b).length;
+      if (length == 0 || back < length) {
         rest = i - back;
         counts.printable -= b >= 0xF0 ? 2 : 1;
       }
     }
     break;
   }
-  Utf8Scan scan = plain::scanUtf8(piece.substr(rest), next);
+  Utf8Scan scan = kPlainKernels.scanUtf8(piece.substr(rest), next);
   if (scan.error) {
     *scan.error += rest;
     return scan;
@@ -320,7 +318,7 @@ BRELIX_TARGET_AVX2 Utf8Scan scanUtf8(std::string_view piece, char next) {
 BRELIX_TARGET_AVX2 std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing,
                                              std::string_view piece, char next, std::size_t step,
                                              char* out) {
-  if (form.period == 0) return plain::transformUtf8(form, writing, piece, next, step, out);
+  if (form.period == 0) return kPlainKernels.transformUtf8(form, writing, piece, next, step, out);
   const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t size = piece.size();
   const ShuffleTable positions = shuffleTable(form.position.data() + kSpace);
@@ -368,7 +366,8 @@ BRELIX_TARGET_AVX2 std::size_t transformUtf8(const LayoutCipher& form, Utf8Writi
       if (++j == form.period) j = 0;
     }
   }
-  return written + plain::transformUtf8(form, writing, piece.substr(i), next, j, out + written);
+  return written +
+         kPlainKernels.transformUtf8(form, writing, piece.substr(i), next, j, out + written);
 }
 
 BRELIX_TARGET_AVX2 void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size,
@@ -406,9 +405,16 @@ BRELIX_TARGET_AVX2 void transformLayout(const LayoutCipher& form, char16_t* text
                         _mm256_blendv_epi8(_mm256_unpackhi_epi8(result, zero), high, highControl));
     j = advance(form, j, steps);
   }
-  plain::transformLayout(form, text + i, size - i, j);
+  kPlainKernels.transformLayout(form, text + i, size - i, j);
 }
 
+}  // namespace
 }  // namespace brelix::avx2
+
+namespace brelix {
+
+constinit const Kernels kAvx2Kernels{avx2::scanUtf8, avx2::transformUtf8, avx2::transformLayout};
+
+}  // namespace brelix
 
 #endif

@@ -3,20 +3,14 @@
 // The plain loops: one byte or character at a time, the readable form of every kernel.
 
 #include "cipher/kernels.h"
+#include "cipher/line_breaks.h"
 #include "cipher/text.h"
+#include "cipher/utf8.h"
 
 namespace brelix::plain {
 namespace {
 
-constexpr unsigned char kCr = '\r';
-constexpr unsigned char kLf = '\n';
 constexpr unsigned char kSpaceByte = ' ';
-
-bool isContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
-
-}  // namespace
 
 Utf8Scan scanUtf8(std::string_view piece, char next) {
   const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
@@ -38,36 +32,12 @@ Utf8Scan scanUtf8(std::string_view piece, char next) {
       ++i;
       continue;
     }
-    // The length of the sequence, and the range of its second byte where narrower than 80..BF:
-    // E0 and F0 exclude overlong forms, ED the surrogates, F4 what lies above U+10FFFF.
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
+    const std::size_t length = utf8::sequenceAt(piece, i).length;
+    if (length == 0) {
       scan.error = i;
       return scan;
     }
-    if (size - i < length || in[i + 1] < low || in[i + 1] > high) {
-      scan.error = i;
-      return scan;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-      if (!isContinuation(in[i + k])) {
-        scan.error = i;
-        return scan;
-      }
-    }
-    counts.printable += length == 4 ? 2 : 1;
+    counts.printable += utf8::utf16Length(length);
     i += length;
   }
   return scan;
@@ -88,7 +58,7 @@ std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::st
     if (b == kSpaceByte && writing.dropSpaces) continue;
     // A continuation byte gives nothing, unless it is the first one after the lead byte of a
     // character above U+FFFF: it stands for the low surrogate.
-    if (isContinuation(b) && !(i > 0 && in[i - 1] >= 0xF0)) continue;
+    if (utf8::isContinuation(b) && !(i > 0 && in[i - 1] >= 0xF0)) continue;
     const std::size_t code = b < 127 ? b : 127;
     out[written++] = static_cast<char>(form.out[form.position[code] + form.offsets[step]]);
     if (++step == form.period) step = 0;
@@ -107,4 +77,12 @@ void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size,
   }
 }
 
+}  // namespace
 }  // namespace brelix::plain
+
+namespace brelix {
+
+constinit const Kernels kPlainKernels{plain::scanUtf8, plain::transformUtf8,
+                                      plain::transformLayout};
+
+}  // namespace brelix

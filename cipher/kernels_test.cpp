@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,8 +28,8 @@ bool haveAvx2() {
 }
 
 void expectSameScan(const std::string& piece, char next) {
-  const Utf8Scan a = avx2::scanUtf8(piece, next);
-  const Utf8Scan p = plain::scanUtf8(piece, next);
+  const Utf8Scan a = kAvx2Kernels.scanUtf8(piece, next);
+  const Utf8Scan p = kPlainKernels.scanUtf8(piece, next);
   ASSERT_EQ(a.error, p.error) << "piece of " << piece.size() << " bytes";
   if (p.error) return;
   EXPECT_EQ(a.counts.printable, p.counts.printable);
@@ -142,8 +143,8 @@ TEST(KernelsTest, TransformAgreesOnRandomTextsUnderEveryRule) {
     const char next = round % 3 == 0 ? '\n' : 'a';
     std::string a(text.size(), '\0');
     std::string p(text.size(), '\0');
-    a.resize(avx2::transformUtf8(form, writing, text, next, step, a.data()));
-    p.resize(plain::transformUtf8(form, writing, text, next, step, p.data()));
+    a.resize(kAvx2Kernels.transformUtf8(form, writing, text, next, step, a.data()));
+    p.resize(kPlainKernels.transformUtf8(form, writing, text, next, step, p.data()));
     ASSERT_EQ(a, p) << "round " << round;
   }
 }
@@ -163,29 +164,40 @@ TEST(KernelsTest, LayoutTransformAgreesOnRandomTexts) {
     const std::size_t step = random() % form.period;
     std::u16string a = text;
     std::u16string p = text;
-    avx2::transformLayout(form, a.data(), a.size(), step);
-    plain::transformLayout(form, p.data(), p.size(), step);
+    kAvx2Kernels.transformLayout(form, a.data(), a.size(), step);
+    kPlainKernels.transformLayout(form, p.data(), p.size(), step);
     ASSERT_EQ(a, p) << "round " << round;
   }
 }
 
 #endif
 
+// The noavx2.<test> runs check the plain loops only if the switch reaches the choice.
+TEST(KernelsTest, TheProgramRunsAvx2UnlessTheProcessorLacksItOrTheSwitchIsSet) {
+#if BRELIX_HAVE_AVX2_KERNELS
+  const bool avx2 = haveAvx2() && std::getenv("BRELIX_NO_AVX2") == nullptr;
+  EXPECT_EQ(&kernels(), avx2 ? &kAvx2Kernels : &kPlainKernels);
+#else
+  EXPECT_EQ(&kernels(), &kPlainKernels);
+#endif
+}
+
 // The plain scan on its own: the counts that the streaming form's N and output size come from.
 TEST(KernelsTest, PlainScanCountsWhatTheTextHolds) {
-  const Utf8Scan scan = plain::scanUtf8("a \r\n\xC3\xA9\xF0\x9F\x98\x80\r\t\r", '\n');
+  const Utf8Scan scan = kPlainKernels.scanUtf8("a \r\n\xC3\xA9\xF0\x9F\x98\x80\r\t\r", '\n');
   ASSERT_FALSE(scan.error);
   EXPECT_EQ(scan.counts.printable, 5u);  // a, space, e acute, a surrogate pair
   EXPECT_EQ(scan.counts.spaces, 1u);
   EXPECT_EQ(scan.counts.controls, 5u);
   EXPECT_EQ(scan.counts.crBeforeLf, 2u);  // the last CR stands before the LF after the piece
-  EXPECT_EQ(plain::scanUtf8("ab\xE2\x82", 0).error, 2u);
-  EXPECT_EQ(plain::scanUtf8("ab\xE2\x82"
-                            "c",
-                            0)
+  EXPECT_EQ(kPlainKernels.scanUtf8("ab\xE2\x82", 0).error, 2u);
+  EXPECT_EQ(kPlainKernels
+                .scanUtf8("ab\xE2\x82"
+                          "c",
+                          0)
                 .error,
             2u);
-  EXPECT_EQ(plain::scanUtf8("\xBF", 0).error, 0u);
+  EXPECT_EQ(kPlainKernels.scanUtf8("\xBF", 0).error, 0u);
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 
 namespace brelix {
 
+// The two bytes of a line break, which are also its two 16-bit values.
+inline constexpr unsigned char kCr = '\r';
+inline constexpr unsigned char kLf = '\n';
+
 enum class LineBreaks {
   // As a desktop text box treats them. Reading: LF and CR LF each become CR LF, a lone CR stays.
   // Writing: CR LF becomes LF, a lone CR or LF stays.

@@ -17,6 +17,7 @@
 #include "cipher/kernels.h"
 #include "cipher/layout_cipher.h"
 #include "cipher/run.h"
+#include "cipher/utf8.h"
 
 namespace brelix {
 namespace {
@@ -38,12 +39,11 @@ struct Direction {
   bool desktop = false;
 };
 
-bool isContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
+using utf8::isContinuation;
 
+// 0 for a byte that starts no sequence.
 std::uint64_t sequenceLength(unsigned char lead) {
-  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return utf8::leadByte(lead).length;
 }
 
 // The input's bytes by their offset, across the blocks, or read through a small window where

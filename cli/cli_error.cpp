@@ -5,44 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "cipher/utf8.h"
+
 namespace brelix {
 namespace {
-
-// The length of the valid UTF-8 sequence at `text[at]`, with its code point, or 0 when the
-// bytes there are not one.
-std::size_t sequenceAt(std::string_view text, std::size_t at, char32_t& codePoint) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    codePoint = lead;
-    return 1;
-  }
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    codePoint = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    codePoint = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    codePoint = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = byte(i);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  return length;
-}
 
 // Characters that a terminal does not show as themselves: C0 and C1 controls, DEL, and the line
 // and paragraph separators.
@@ -140,8 +106,7 @@ std::string quoteName(std::string_view name) {
   bool hasSingleQuote = false;
   bool hasDoubleQuoteSpecial = false;  // what double quotes would not keep as it is
   for (std::size_t at = 0; at < name.size();) {
-    char32_t c = 0;
-    const std::size_t length = sequenceAt(name, at, c);
+    const auto [length, c] = utf8::sequenceAt(name, at);
     if (length == 0 || isUnprintable(c)) {
       needsEscapes = true;
       at += length == 0 ? 1 : length;
@@ -167,8 +132,7 @@ std::string quoteName(std::string_view name) {
   std::string out = "'";
   bool inQuotes = true;
   for (std::size_t at = 0; at < name.size();) {
-    char32_t c = 0;
-    const std::size_t length = sequenceAt(name, at, c);
+    const auto [length, c] = utf8::sequenceAt(name, at);
     if (length == 0 || isUnprintable(c)) {
       if (inQuotes)
         out += "'$'";

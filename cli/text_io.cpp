@@ -10,8 +10,6 @@ namespace {
 using text_io::kStepRoom;
 using text_io::Span;
 
-constexpr unsigned char kCr = '\r';
-constexpr unsigned char kLf = '\n';
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
 }  // namespace
