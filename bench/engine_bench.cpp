@@ -29,6 +29,7 @@
 #include "cipher/pipeline.h"
 #include "cipher/stream.h"
 #include "cli/text_io.h"
+#include "cli/utf8_writing.h"
 
 namespace {
 

@@ -2,23 +2,21 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// UTF-8 input and output of brelix-cli.
+// UTF-8 input of brelix-cli: its keys, from files and the environment. (The message itself goes
+// through the streaming form, cipher/stream.h, which reads and writes the bytes itself.)
 //
 // The engine works on 16-bit texts whose line break is CR LF. Files, pipes and terminals hold
-// UTF-8 whose line break is LF or CR LF. Reading turns bytes into a text, writing turns a text
-// into bytes. Each Unicode scalar value becomes one 16-bit value, or a surrogate pair above
-// U+FFFF, and back.
+// UTF-8 whose line break is LF or CR LF. Reading turns bytes into a text: each Unicode scalar
+// value becomes one 16-bit value, or a surrogate pair above U+FFFF.
 //
-// Reading refuses what is not UTF-8: a stray continuation byte, a sequence cut short, an
-// overlong form, an encoded surrogate (U+D800..U+DFFF) or a value above U+10FFFF. A byte-order
-// mark is an ordinary character (U+FEFF). A NUL byte is the control character 0.
+// Reading refuses what is not UTF-8 (cipher/utf8.h): a stray continuation byte, a sequence cut
+// short, an overlong form, an encoded surrogate (U+D800..U+DFFF) or a value above U+10FFFF. A
+// byte-order mark is an ordinary character (U+FEFF). A NUL byte is the control character 0.
 //
-// Example: with LineBreaks::kDesktop the bytes "a\nb\r\n" read as u"a\r\nb\r\n", and the text
-// u"a\r\nb\r" writes as "a\nb\r".
+// Example: with LineBreaks::kDesktop the bytes "a\nb\r\n" read as u"a\r\nb\r\n".
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +47,8 @@ class Utf8Reader {
 
  private:
   bool fail(std::uint64_t offset);
+  // Writes the finished sequence's character at out[used]; returns the new `used`.
+  std::size_t appendCodePoint(char16_t* out, std::size_t used);
 
   LineBreaks lineBreaks_;
   std::u16string& out_;
@@ -73,17 +73,5 @@ struct Utf8Error {
 // Example: decodeUtf8("a\nb", LineBreaks::kDesktop).value() == u"a\r\nb", and
 // decodeUtf8("ab\xff", LineBreaks::kExact).error().offset == 2.
 Result<std::u16string, Utf8Error> decodeUtf8(std::string_view bytes, LineBreaks lineBreaks);
-
-// The size of the blocks that encodeUtf8 hands to its sink (the last one may be shorter).
-inline constexpr std::size_t kWriteBlockSize = std::size_t{1} << 18;
-
-// Encodes `text` as UTF-8 and hands the bytes to `sink` in blocks of at most kWriteBlockSize
-// bytes, in order. A lone surrogate, which has no UTF-8 form, is written as U+FFFD.
-// Returns false as soon as the sink returns false; true when every block was accepted.
-bool encodeUtf8(std::u16string_view text, LineBreaks lineBreaks,
-                const std::function<bool(std::string_view)>& sink);
-
-// The same, collecting the bytes.
-std::string encodeUtf8(std::u16string_view text, LineBreaks lineBreaks);
 
 }  // namespace brelix

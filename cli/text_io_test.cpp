@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/utf8_writing.h"
+
 namespace brelix {
 namespace {
 

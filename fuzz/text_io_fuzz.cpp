@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/text_io.h"
+#include "cli/utf8_writing.h"
 #include "fuzz/fuzz_input.h"
 
 namespace brelix::fuzz {

@@ -16,6 +16,7 @@
 #include "cipher/alphabet.h"
 #include "cipher/pipeline.h"
 #include "cli/text_io.h"
+#include "cli/utf8_writing.h"
 #include "stress/stress_support.h"
 #include "testing/keyed_engine.h"
 #include "testing/pipeline_reference.h"

@@ -15,6 +15,7 @@
 #include "cipher/line_breaks.h"
 #include "cipher/pipeline.h"
 #include "cli/text_io.h"
+#include "cli/utf8_writing.h"
 
 namespace brelix {
 
