@@ -4,6 +4,11 @@
 // BRELIX_TEST_SHRINK_FILE loses the second half of its bytes the moment the program first reads
 // it or maps it, as when another program cuts it short while brelix-cli is at work.
 
+// The fortified C library declares read() and pread() as inline functions of its own, which
+// clang will not let a file define again; this file replaces them, so it takes the plain
+// declarations.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
