@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Brelix developers
 # SPDX-License-Identifier: MIT
-# check-hardening.sh PROGRAM...
+# check-hardening.sh [--no-fortify-check] PROGRAM...
 #
 # Checks that each program carries the hardening that Debian builds its own packages with, as
 # far as it shows in the binary: a position-independent executable, full RELRO (read-only
 # relocations, bound at start), the stack protector, fortified C library calls, and control-flow
-# protection on x86. The build's flags for them are in the top-level CMakeLists.txt.
+# protection on x86. The build's flags for them are in cmake/Hardening.cmake. --no-fortify-check
+# leaves out the fortified calls, which a clang build cannot show.
 set -uo pipefail
+fortify_check=yes
+if [ "${1:-}" = --no-fortify-check ]; then
+  fortify_check=no
+  shift
+fi
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -25,7 +31,7 @@ for program in "$@"; do
   grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program is built without the stack protector"
   # Only a program whose own code calls a function with a fortified form can show it; brelix-cli
   # does (fprintf), the window's code calls none.
-  if [ "$(basename "$program")" = brelix-cli ]; then
+  if [ "$fortify_check" = yes ] && [ "$(basename "$program")" = brelix-cli ]; then
     grep -Eq '__[a-z0-9_]+_chk@' < <(grep -v __stack_chk_fail <<<"$symbols") ||
       fail "$program calls no fortified function (_FORTIFY_SOURCE)"
   fi

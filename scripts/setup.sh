@@ -12,6 +12,7 @@
 #   scripts/setup.sh fuzz      build the libFuzzer targets with clang in build-fuzz and run each
 #                              from its seed corpus for FUZZ_SECONDS (default 60); any finding
 #                              fails, and its input is kept in build-fuzz/findings/
+#   scripts/setup.sh clang     the whole tree built with clang in build-clang, and its tests
 #   scripts/setup.sh package   (root) build the Debian packages in a clean Debian 12 chroot with
 #                              the tests on, into build-deb/; lint, install, try and purge them
 #                              in a fresh chroot; and build them twice more to check that they
@@ -73,6 +74,13 @@ sanitize() {
   cmake -S "$root" --preset asan
   cmake --build "$dir" -j "$jobs"
   sanitizer_environment
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+clang_build() {
+  local dir="$root/build-clang"
+  cmake -S "$root" --preset clang
+  cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
@@ -158,10 +166,14 @@ case "${1:-}" in
     install_packages
     package
     ;;
+  clang)
+    install_packages
+    clang_build
+    ;;
   install-packages) install_packages ;;
   build) shift; install_packages; build "$@" ;;
   *)
-    echo "usage: $0 run|test|sanitize|fuzz|web|package|install-packages|build" >&2
+    echo "usage: $0 run|test|sanitize|clang|fuzz|web|package|install-packages|build" >&2
     exit 2
     ;;
 esac
