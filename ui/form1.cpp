@@ -10,12 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QWindow>
 
-#include "cipher/pipeline.h"
 #include "ui/controls.h"
 #include "ui/toolkit.h"
 
@@ -25,7 +25,26 @@ namespace {
 constexpr int kClientWidth = 6840;  // twips
 constexpr int kClientHeight = 4488;
 
-const QString kMessageBoxTitle = QStringLiteral("Brelix MessageBox");
+QString fromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The widget of a box, a control or a check box of the form model, by the name both faces give it.
+template <typename Widget = QWidget, typename Control>
+Widget* widgetOf(const QWidget& window, Control control) {
+  const std::string_view name = form::name(control);
+  return window.findChild<Widget*>(QLatin1String(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+std::u16string textOf(const QWidget& box) {
+  if (const auto* lines = qobject_cast<const QPlainTextEdit*>(&box)) return boxText(*lines);
+  return boxText(*qobject_cast<const QLineEdit*>(&box));
+}
+
+void showText(QWidget& box, std::u16string_view text) {
+  if (auto* lines = qobject_cast<QPlainTextEdit*>(&box)) return setBoxText(*lines, text);
+  setBoxText(*qobject_cast<QLineEdit*>(&box), text);
+}
 
 // The light face of a classic desktop: window, panels, labels and buttons; text boxes are white
 // with black text.
@@ -254,13 +273,20 @@ void Form1::createBindings() {
   connect(GK_key, &QCheckBox::clicked, this, [this] { GK_key_Click(1); });
   connect(PP_key, &QCheckBox::clicked, this, [this] { PP_key_Click(0); });
   connect(Label10, &ClickLabel::clicked, this, &Form1::Label10_Click);
+  for (form::Box box : form::kBoxes) {
+    const auto stale = [this, box] { stale_.set(static_cast<std::size_t>(box)); };
+    if (auto* lines = widgetOf<QPlainTextEdit>(*this, box)) {
+      connect(lines, &QPlainTextEdit::textChanged, this, stale);
+    } else {
+      connect(widgetOf<QLineEdit>(*this, box), &QLineEdit::textChanged, this, stale);
+    }
+  }
 }
 
 void Form1::Form_Load() {
-  state_ = initCipherState();
-  Grok_LostFocus();
-  Kod_LostFocus();
-  setBoxText(*SrcMsg, u"Enter your message here.");
+  sync();
+  carryOut(model_.Form_Load(pointerHeld()));
+  watchForRelease();
 }
 
 void Form1::showEvent(QShowEvent* event) {
@@ -283,28 +309,45 @@ void Form1::showSettingsProblems() {
   for (const std::string& problem : settingsProblems_) {
     problems << QString::fromStdString(problem);
   }
-  messageBox(this, problems.join(QLatin1String("\n\n")), kMessageBoxTitle);
+  messageBox(this, problems.join(QLatin1String("\n\n")), fromUtf8(form::kMessageBoxTitle));
 }
 
-void Form1::deriveKey(KeyRole role, KeyBox& box) {
-  const std::u16string text = boxText(box);
-  const Result<DerivedKey> derived = deriveKeyedAlphabet(state_, role, text);
-  if (!derived.ok()) return showRefusalAfterPress(derived.error());
-  if (derived.value().boxText != text) setBoxText(box, derived.value().boxText);
-  applyDerivedKey(state_, role, derived.value());
+void Form1::sync() {
+  for (form::Box box : form::kBoxes) {
+    const auto i = static_cast<std::size_t>(box);
+    if (!stale_.test(i)) continue;
+    model_.setText(box, textOf(*widgetOf(*this, box)));
+    stale_.reset(i);
+  }
 }
 
-void Form1::showRefusal(CipherError error) {
-  deferredRefusal_.reset();
-  const std::string_view sentence = errorMessage(error);
-  messageBox(this, QString::fromUtf8(sentence.data(), static_cast<qsizetype>(sentence.size())),
-             kMessageBoxTitle);
+void Form1::carryOut(const form::Reply& reply) {
+  for (form::Box box : form::kBoxes) {
+    if (!reply.rewrote(box)) continue;
+    showText(*widgetOf(*this, box), model_.text(box));
+    stale_.set(static_cast<std::size_t>(box));  // read back as the box shows it
+  }
+  if (reply.clipboard) {
+    // Cleared, then the text under each format, handed to the clipboard as one content.
+    ClipboardContent content;
+    content.setText(*reply.clipboard, kPlainTextFormat);
+    content.setText(*reply.clipboard, kRichTextFormat);
+    clipboardWrite(std::move(content));
+  }
+  if (reply.focus) widgetOf(*this, *reply.focus)->setFocus();
+  if (reply.selectAll) selectAll(*widgetOf<QPlainTextEdit>(*this, *reply.selectAll));
+  if (reply.check) setCheckValue(*widgetOf<QCheckBox>(*this, reply.check->box), reply.check->value);
+  for (const form::Message& message : reply.messages) {
+    messageBox(this, fromUtf8(message.prompt), fromUtf8(message.title));
+  }
 }
 
-void Form1::showRefusalAfterPress(CipherError error) {
-  if (QGuiApplication::mouseButtons() == Qt::NoButton) return showRefusal(error);
-  deferredRefusal_ = error;
-  qApp->installEventFilter(this);
+void Form1::watchForRelease() {
+  if (model_.hasDeferredRefusal()) qApp->installEventFilter(this);
+}
+
+bool Form1::pointerHeld() {
+  return QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -312,7 +355,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     windowHandle()->removeEventFilter(this);
     QMetaObject::invokeMethod(this, &Form1::showSettingsProblems, Qt::QueuedConnection);
   }
-  if (event->type() == QEvent::MouseButtonRelease && deferredRefusal_) {
+  if (event->type() == QEvent::MouseButtonRelease && model_.hasDeferredRefusal()) {
     qApp->removeEventFilter(this);
     // Queued behind the release, and so behind the click that it completes.
     QMetaObject::invokeMethod(this, &Form1::showDeferredRefusal, Qt::QueuedConnection);
@@ -321,84 +364,74 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::showDeferredRefusal() {
-  if (deferredRefusal_) showRefusal(*deferredRefusal_);
+  carryOut(model_.showDeferredRefusal());
 }
 
+// The handlers that read the boxes' texts hand them over first; the gestures, the check boxes
+// and the title read none.
+
 void Form1::Grok_LostFocus() {
-  deriveKey(KeyRole::kGroup, *Grok);
+  sync();
+  carryOut(model_.Grok_LostFocus(pointerHeld()));
+  watchForRelease();
 }
 
 void Form1::Kod_LostFocus() {
-  deriveKey(KeyRole::kDay, *Kod);
+  sync();
+  carryOut(model_.Kod_LostFocus(pointerHeld()));
+  watchForRelease();
 }
 
 void Form1::Command1_Click() {
   const BusyCursor busy;
-  const std::u16string message = boxText(*SrcMsg);
-  const Result<EncryptedMessage> encrypted =
-      EncryptMessage(state_, message, boxText(*Grok), boxText(*Kod));
-  if (!encrypted.ok()) return showRefusal(encrypted.error());
-  // Rewriting an unchanged message would cost the user the caret and the undo history.
-  if (encrypted.value().editedMessage != message) {
-    setBoxText(*SrcMsg, encrypted.value().editedMessage);
-  }
-  setBoxText(*Cypher, encrypted.value().cipherText);
+  sync();
+  carryOut(model_.Command1_Click());
 }
 
 void Form1::Command2_Click() {
   const BusyCursor busy;
-  const Result<std::u16string> message = DecryptMessage(
-      state_, boxText(*Cypher), checkValue(*Web) != 0, boxText(*Grok), boxText(*Kod));
-  if (!message.ok()) return showRefusal(message.error());
-  setBoxText(*InMsg, message.value());
+  sync();
+  carryOut(model_.Command2_Click(checkValue(*Web) != 0));
 }
 
 void Form1::Command3_Click() {
-  {
-    const BusyCursor busy;
-    setBoxText(*Cypher, clipboardHasFormat(kPlainTextFormat) ? clipboardText() : std::u16string());
-  }
-  Command2->setFocus();
+  const BusyCursor busy;
+  carryOut(model_.Command3_Click(clipboardHasFormat(kPlainTextFormat)
+                                     ? std::optional<std::u16string>(clipboardText())
+                                     : std::nullopt));
 }
 
 void Form1::Command4_Click() {
-  // Cleared, then the text under each format, handed to the clipboard as one content.
-  ClipboardContent content;
-  content.setText(boxText(*Cypher), kPlainTextFormat);
-  content.setText(boxText(*Cypher), kRichTextFormat);
-  clipboardWrite(std::move(content));
-  Command1->setFocus();
+  sync();
+  carryOut(model_.Command4_Click());
 }
 
 void Form1::Command5_Click() {
-  setBoxText(*SrcMsg, u"");
-  SrcMsg->setFocus();
+  carryOut(model_.Command5_Click());
 }
 
 void Form1::Cypher_Click() {
-  selectAll(*Cypher);
+  carryOut(model_.Cypher_Click());
 }
 
 void Form1::InMsg_DblClick() {
-  selectAll(*InMsg);
+  carryOut(model_.InMsg_DblClick());
 }
 
 void Form1::InMsg_KeyUp(int KeyCode, int Shift) {
-  constexpr int kKeyA = 65;
-  constexpr int kCtrlOnly = 2;
-  if (KeyCode == kKeyA && Shift == kCtrlOnly) selectAll(*InMsg);
+  carryOut(model_.InMsg_KeyUp(KeyCode, Shift));
 }
 
-void Form1::GK_key_Click(int /*Index*/) {
-  setCheckValue(*GK_key, 1);
+void Form1::GK_key_Click(int Index) {
+  carryOut(model_.GK_key_Click(Index));
 }
 
-void Form1::PP_key_Click(int /*Index*/) {
-  setCheckValue(*PP_key, 0);
+void Form1::PP_key_Click(int Index) {
+  carryOut(model_.PP_key_Click(Index));
 }
 
 void Form1::Label10_Click() {
-  messageBox(this, QStringLiteral("Thank You for using Brelix"), kMessageBoxTitle);
+  carryOut(model_.Label10_Click());
 }
 
 }  // namespace brelix::ui

@@ -6,24 +6,27 @@
 //
 // How the pieces fit:
 //   app/main.cpp      starts Qt and shows Form1 with the keys of initial_keys.h.
+//   form/             the form without a toolkit: the boxes' texts, the cipher state and what
+//                     every handler decides (texts written, focus, refusals), which the page in
+//                     web/ binds as well. It calls the engine in cipher/.
 //   ui/form1.*        the controls, laid out in twips, and one handler per user action, named
-//                     after its control and event (Command1_Click, Grok_LostFocus, ...). The
-//                     handlers only move text between the boxes and the cipher engine.
+//                     after its control and event (Command1_Click, Grok_LostFocus, ...). Each
+//                     hands the boxes' texts to the form model, calls its handler of the same
+//                     name and carries out the reply on the widgets.
 //   ui/controls.*     the widgets that raise the events Qt has no signal for (a click in a text
 //                     box, a key release with its modifier mask, a key box losing the focus).
-//   ui/toolkit.*      every text, clipboard and message-box operation the handlers perform.
-//   cipher/           the engine: Form1 owns its CipherState and calls its pipelines.
+//   ui/toolkit.*      every text, clipboard and message-box operation on Qt's widgets.
+//   cipher/           the engine; the window reaches it only through form/.
 //
 // Form_Load runs inside the constructor, before the window is first shown. From then on every
 // behaviour is a handler, run to completion on the GUI thread.
 
 #include <QWidget>
-#include <optional>
+#include <bitset>
 #include <string>
 #include <vector>
 
-#include "cipher/alphabet.h"
-#include "cipher/result.h"
+#include "form/form_model.h"
 #include "ui/initial_keys.h"
 
 class QCheckBox;
@@ -72,21 +75,22 @@ class Form1 : public QWidget {
   // One message box over the window for every setting that could not be used.
   void showSettingsProblems();
 
-  // Derives the keyed alphabet of `role` from `box`, putting the fill-in text into an empty
-  // box. A refused key leaves the box and the cipher state as they were and tells the user.
-  void deriveKey(KeyRole role, KeyBox& box);
-  void showRefusal(CipherError error);
-  // A refusal found while the mouse button that moved the focus is still down waits for the
-  // release: a modal box opened during a press would swallow the release, and with it the click
-  // of the control that was pressed. Shown after that click, unless the click told it already.
-  void showRefusalAfterPress(CipherError error);
+  // Hands the form model the text of every box changed since it last had it: typed by the user,
+  // or written by a handler and possibly shown otherwise than given (Qt's document keeps no
+  // lone CR or LF).
+  void sync();
+  // Carries out on the widgets what a handler of the model decided.
+  void carryOut(const form::Reply& reply);
+  // A key refused during a press is told once the press is released and its click is done.
+  void watchForRelease();
   void showDeferredRefusal();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  static bool pointerHeld();
 
-  CipherState state_;
+  form::FormModel model_;
+  std::bitset<form::kBoxCount> stale_ = std::bitset<form::kBoxCount>().set();
   const std::vector<std::string> settingsProblems_;
   bool settingsProblemsTold_ = false;
-  std::optional<CipherError> deferredRefusal_;
 
   QFrame* Frame1 = nullptr;
   ClickLabel* Label10 = nullptr;

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-// The engine as the page calls it: the cipher state of Form1 and the handlers that reach the
-// engine, over texts held here, one per box of the window.
+// The form model of form/ as the page calls it: the same handlers as the window's, under the
+// same names, over texts held here, one per box of the window.
 //
 // Texts cross between JavaScript and WebAssembly as arrays of 16-bit units, written and read by
 // the page through typed-array views of the buffers below. A JavaScript string is a sequence of
@@ -10,101 +10,146 @@
 // TextDecoder, which turns lone surrogates into U+FFFD.)
 //
 // Line breaks here are CR LF, as the engine wants them; the page translates its text areas' LF.
+//
+// Each handler returns its reply as a plain object that names the controls by their element
+// ids: {rewritten: ['SrcMsg', ...], clipboard: true when clipboardText() is to be offered,
+// focus: id or null, selectAll: id or null, check: {id, value} or null,
+// messages: [{prompt, title}, ...]}.
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
-#include "cipher/alphabet.h"
-#include "cipher/key_role.h"
-#include "cipher/pipeline.h"
-#include "cipher/result.h"
+#include "form/form_model.h"
 
 namespace brelix::web {
 namespace {
 
-enum class Box { SrcMsg, Cypher, InMsg, Grok, Kod };
-constexpr std::size_t kBoxCount = 5;
+using emscripten::val;
+using form::Box;
 
-class PageEngine {
+// A view of `text`, valid until the next call into the engine (memory may grow).
+val view(const std::u16string& text) {
+  // embind has views of unsigned 16-bit numbers only; the units are only read and written on the
+  // JavaScript side of the view.
+  return val(emscripten::typed_memory_view(text.size(),
+                                           reinterpret_cast<const std::uint16_t*>(text.data())));
+}
+
+val id(std::string_view name) {
+  return val(std::string(name));
+}
+
+template <typename T>
+val idOrNull(const std::optional<T>& control) {
+  return control ? id(form::name(*control)) : val::null();
+}
+
+class PageForm {
  public:
-  PageEngine() : state_(initCipherState()) {}
+  // The box's text as the model holds it.
+  val text(Box box) const { return view(model_.text(box)); }
 
-  // A view of the box's text, valid until the next call into the engine (memory may grow).
-  emscripten::val text(Box box) {
-    std::u16string& t = text_[index(box)];
-    // embind has views of unsigned 16-bit numbers only; the units are only read and written
-    // on the JavaScript side of the view.
-    return emscripten::val(
-        emscripten::typed_memory_view(t.size(), reinterpret_cast<std::uint16_t*>(t.data())));
-  }
-
-  // Makes the box's text `length` units long and returns a view to fill it through.
+  // A buffer `length` units long, to fill through the view it returns before put or paste.
   // REQUIRES: the page fills the view before calling into the engine again.
-  emscripten::val resize(Box box, std::size_t length) {
-    text_[index(box)].resize(length);
-    return text(box);
+  val incoming(std::size_t length) {
+    incoming_.assign(length, u'\0');
+    return view(incoming_);
   }
+  // The incoming text becomes the box's text.
+  void put(Box box) { model_.setText(box, std::move(incoming_)); }
+  // What the last reply that had one offers to the clipboard.
+  val clipboardText() const { return view(clipboard_); }
 
-  // Grok_LostFocus or Kod_LostFocus: the fill-in text for an empty box (written back into the
-  // box's text), then the keyed alphabet. Returns the refusal sentence, empty when derived; a
-  // refused key changes neither the box's text nor the cipher state.
-  std::string deriveKey(Box box) {
-    const KeyRole role = box == Box::Grok ? KeyRole::kGroup : KeyRole::kDay;
-    const Result<DerivedKey> derived = deriveKeyedAlphabet(state_, role, text_[index(box)]);
-    if (!derived.ok()) return refusal(derived.error());
-    text_[index(box)] = derived.value().boxText;
-    applyDerivedKey(state_, role, derived.value());
-    return {};
-  }
-
-  // Command1_Click: SrcMsg becomes the edited message and Cypher the cipher text. Returns the
-  // refusal sentence, empty when done; on refusal no text changes.
-  std::string encrypt() {
-    Result<EncryptedMessage> encrypted = EncryptMessage(
-        state_, text_[index(Box::SrcMsg)], text_[index(Box::Grok)], text_[index(Box::Kod)]);
-    if (!encrypted.ok()) return refusal(encrypted.error());
-    text_[index(Box::SrcMsg)] = std::move(encrypted.value().editedMessage);
-    text_[index(Box::Cypher)] = std::move(encrypted.value().cipherText);
-    return {};
-  }
-
-  // Command2_Click: InMsg becomes the incoming message. As encrypt for refusals.
-  std::string decrypt(bool webFix) {
-    Result<std::u16string> message = DecryptMessage(
-        state_, text_[index(Box::Cypher)], webFix, text_[index(Box::Grok)], text_[index(Box::Kod)]);
-    if (!message.ok()) return refusal(message.error());
-    text_[index(Box::InMsg)] = std::move(message.value());
-    return {};
-  }
+  val Form_Load(bool pointerHeld) { return reply(model_.Form_Load(pointerHeld)); }
+  val Grok_LostFocus(bool pointerHeld) { return reply(model_.Grok_LostFocus(pointerHeld)); }
+  val Kod_LostFocus(bool pointerHeld) { return reply(model_.Kod_LostFocus(pointerHeld)); }
+  val Command1_Click() { return reply(model_.Command1_Click()); }
+  val Command2_Click(bool webFix) { return reply(model_.Command2_Click(webFix)); }
+  // Paste of the incoming text, which the clipboard gave.
+  val Command3_Click() { return reply(model_.Command3_Click(std::move(incoming_))); }
+  val Command4_Click() { return reply(model_.Command4_Click()); }
+  val Command5_Click() { return reply(model_.Command5_Click()); }
+  val Cypher_Click() { return reply(model_.Cypher_Click()); }
+  val InMsg_DblClick() { return reply(model_.InMsg_DblClick()); }
+  val InMsg_KeyUp(int KeyCode, int Shift) { return reply(model_.InMsg_KeyUp(KeyCode, Shift)); }
+  val GK_key_Click(int Index) { return reply(model_.GK_key_Click(Index)); }
+  val PP_key_Click(int Index) { return reply(model_.PP_key_Click(Index)); }
+  val Label10_Click() { return reply(model_.Label10_Click()); }
+  bool hasDeferredRefusal() const { return model_.hasDeferredRefusal(); }
+  val showDeferredRefusal() { return reply(model_.showDeferredRefusal()); }
 
  private:
-  static std::size_t index(Box box) { return static_cast<std::size_t>(box); }
-  static std::string refusal(CipherError error) { return std::string(errorMessage(error)); }
+  val reply(form::Reply reply) {
+    val out = val::object();
+    val rewritten = val::array();
+    for (Box box : form::kBoxes) {
+      if (reply.rewrote(box)) rewritten.call<void>("push", id(form::name(box)));
+    }
+    out.set("rewritten", rewritten);
+    if (reply.clipboard) clipboard_ = std::move(*reply.clipboard);
+    out.set("clipboard", reply.clipboard.has_value());
+    out.set("focus", idOrNull(reply.focus));
+    out.set("selectAll", idOrNull(reply.selectAll));
+    val check = val::null();
+    if (reply.check) {
+      check = val::object();
+      check.set("id", id(form::name(reply.check->box)));
+      check.set("value", reply.check->value);
+    }
+    out.set("check", check);
+    val messages = val::array();
+    for (const form::Message& message : reply.messages) {
+      val shown = val::object();
+      shown.set("prompt", message.prompt);
+      shown.set("title", message.title);
+      messages.call<void>("push", shown);
+    }
+    out.set("messages", messages);
+    return out;
+  }
 
-  CipherState state_;
-  std::array<std::u16string, kBoxCount> text_;
+  form::FormModel model_;
+  std::u16string incoming_;
+  std::u16string clipboard_;
 };
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(brelix_engine) {
+EMSCRIPTEN_BINDINGS(brelix_form) {
   emscripten::enum_<Box>("Box")
       .value("SrcMsg", Box::SrcMsg)
       .value("Cypher", Box::Cypher)
       .value("InMsg", Box::InMsg)
       .value("Grok", Box::Grok)
       .value("Kod", Box::Kod);
-  emscripten::class_<PageEngine>("PageEngine")
+  emscripten::class_<PageForm>("PageForm")
       .constructor<>()
-      .function("text", &PageEngine::text)
-      .function("resize", &PageEngine::resize)
-      .function("deriveKey", &PageEngine::deriveKey)
-      .function("encrypt", &PageEngine::encrypt)
-      .function("decrypt", &PageEngine::decrypt);
+      .function("text", &PageForm::text)
+      .function("incoming", &PageForm::incoming)
+      .function("put", &PageForm::put)
+      .function("clipboardText", &PageForm::clipboardText)
+      .function("Form_Load", &PageForm::Form_Load)
+      .function("Grok_LostFocus", &PageForm::Grok_LostFocus)
+      .function("Kod_LostFocus", &PageForm::Kod_LostFocus)
+      .function("Command1_Click", &PageForm::Command1_Click)
+      .function("Command2_Click", &PageForm::Command2_Click)
+      .function("Command3_Click", &PageForm::Command3_Click)
+      .function("Command4_Click", &PageForm::Command4_Click)
+      .function("Command5_Click", &PageForm::Command5_Click)
+      .function("Cypher_Click", &PageForm::Cypher_Click)
+      .function("InMsg_DblClick", &PageForm::InMsg_DblClick)
+      .function("InMsg_KeyUp", &PageForm::InMsg_KeyUp)
+      .function("GK_key_Click", &PageForm::GK_key_Click)
+      .function("PP_key_Click", &PageForm::PP_key_Click)
+      .function("Label10_Click", &PageForm::Label10_Click)
+      .function("hasDeferredRefusal", &PageForm::hasDeferredRefusal)
+      .function("showDeferredRefusal", &PageForm::showDeferredRefusal);
 }
 
 }  // namespace brelix::web

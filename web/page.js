@@ -1,15 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-// Form1 as a page: the same controls and handlers as the window, over the same engine compiled
-// to WebAssembly (createBrelixEngine and kEngineWasm stand before this script in the page).
+// Form1 as a page: the same controls as the window, bound to the same form model (form/),
+// compiled to WebAssembly with the engine (createBrelixEngine and kEngineWasm stand before this
+// script in the page).
 //
-// Every handler is named after its control and event, as in the window, and runs to completion
-// before the next event; only Paste waits, for the browser's clipboard.
+// Every handler is named after its control and event, as in the window: it hands the model the
+// texts of the boxes, calls the model's handler of the same name and carries out its reply on the
+// page. What the browser itself asks for stays here: its clipboard and the refusals of it, the
+// message boxes, the tab order and the keys it would take for itself. Each handler runs to
+// completion before the next event; only Paste waits, for the browser's clipboard.
 'use strict';
 
 (function () {
   const kFormWidth = 456;
-  const kMessageBoxTitle = 'Brelix MessageBox';
   const kPasteRefused = 'This browser does not let the page read the clipboard: paste with ' +
       'Ctrl+V into the Cypher Text box instead.';
   const kCopyRefused = 'This browser does not let the page write the clipboard: select the ' +
@@ -24,16 +27,21 @@
   const Command4 = $('Command4'), Command5 = $('Command5');
   const Notice = $('Notice');
 
-  let engine = null;
+  let form = null;
   let Box = null;
 
-  // --- Texts between the boxes and the engine ----------------------------------------------
-  // A text area's value marks a line break with LF alone; the engine's line break is CR LF.
+  // --- Texts between the boxes and the form model -------------------------------------------
+  // A text area's value marks a line break with LF alone; the model's line break is CR LF.
 
-  function putText(box, value) {
+  const kBoxes = ['SrcMsg', 'Cypher', 'InMsg', 'Grok', 'Kod'];
+  // The value each box had when the model last took its text; null once the model wrote it.
+  const handedOver = {};
+
+  // Puts `value` into the model's incoming text, for put or Command3_Click.
+  function stage(value) {
     let breaks = 0;
     for (let i = value.indexOf('\n'); i !== -1; i = value.indexOf('\n', i + 1)) ++breaks;
-    const units = engine.resize(box, value.length + breaks);
+    const units = form.incoming(value.length + breaks);
     let j = 0;
     for (let i = 0; i < value.length; ++i) {
       const c = value.charCodeAt(i);
@@ -42,14 +50,37 @@
     }
   }
 
-  function getText(box) {
-    const units = engine.text(box);
+  function unitsToString(units) {
     const kChunk = 0x4000;  // fromCharCode takes its units as arguments: keep the count small
     let text = '';
     for (let i = 0; i < units.length; i += kChunk) {
       text += String.fromCharCode.apply(null, units.subarray(i, i + kChunk));
     }
-    return text.replace(/\r\n/g, '\n');
+    return text;
+  }
+
+  // Hands the model the text of every box that changed since it last had it.
+  function sync() {
+    for (const name of kBoxes) {
+      const value = $(name).value;
+      if (value === handedOver[name]) continue;
+      stage(value);
+      form.put(Box[name]);
+      handedOver[name] = value;
+    }
+  }
+
+  // Carries out on the page what a handler of the model decided.
+  function carryOut(reply) {
+    for (const name of reply.rewritten) {
+      $(name).value = unitsToString(form.text(Box[name])).replace(/\r\n/g, '\n');
+      handedOver[name] = null;  // read back as the box shows it
+    }
+    if (reply.clipboard) writeClipboard(unitsToString(form.clipboardText()));
+    if (reply.focus !== null) $(reply.focus).focus();
+    if (reply.selectAll !== null) selectAll($(reply.selectAll));
+    if (reply.check !== null) $(reply.check.id).checked = reply.check.value !== 0;
+    for (const message of reply.messages) messageBox(message.prompt, message.title);
   }
 
   // --- Message boxes ------------------------------------------------------------------------
@@ -78,96 +109,15 @@
     Notice.textContent = line;
   }
 
-  // --- Refused keys -------------------------------------------------------------------------
-  // A refusal found while the pointer that moved the focus is still down waits for its release:
-  // a modal box opened during the press would take the click from the control that was pressed.
-  // It is shown after that click, unless the click told it already.
-
-  let pointerDown = false;
-  let deferredRefusal = null;
-
-  function showRefusal(sentence) {
-    deferredRefusal = null;
-    messageBox(sentence, kMessageBoxTitle);
+  function selectAll(box) {
+    box.setSelectionRange(0, box.value.length);
   }
 
-  function showRefusalAfterPress(sentence) {
-    if (!pointerDown) return showRefusal(sentence);
-    deferredRefusal = sentence;
-  }
+  // --- Clipboard ----------------------------------------------------------------------------
 
-  document.addEventListener('pointerdown', () => { pointerDown = true; }, true);
-  for (const type of ['pointerup', 'pointercancel']) {
-    document.addEventListener(type, () => {
-      pointerDown = false;
-      // A timer runs after the click that this release completes.
-      if (deferredRefusal !== null) {
-        setTimeout(() => { if (deferredRefusal !== null) showRefusal(deferredRefusal); });
-      }
-    }, true);
-  }
-
-  // --- Handlers -----------------------------------------------------------------------------
-
-  function deriveKey(box, element) {
-    putText(box, element.value);
-    const refusal = engine.deriveKey(box);
-    if (refusal) return showRefusalAfterPress(refusal);
-    const text = getText(box);
-    if (text !== element.value) element.value = text;
-  }
-
-  function Grok_LostFocus() {
-    deriveKey(Box.Grok, Grok);
-  }
-
-  function Kod_LostFocus() {
-    deriveKey(Box.Kod, Kod);
-  }
-
-  // Encript
-  function Command1_Click() {
-    const message = SrcMsg.value;
-    putText(Box.SrcMsg, message);
-    putText(Box.Grok, Grok.value);
-    putText(Box.Kod, Kod.value);
-    const refusal = engine.encrypt();
-    if (refusal) return showRefusal(refusal);
-    const edited = getText(Box.SrcMsg);
-    // Rewriting an unchanged message would cost the user the caret and the undo history.
-    if (edited !== message) SrcMsg.value = edited;
-    Cypher.value = getText(Box.Cypher);
-  }
-
-  // Decript
-  function Command2_Click() {
-    putText(Box.Cypher, Cypher.value);
-    putText(Box.Grok, Grok.value);
-    putText(Box.Kod, Kod.value);
-    const refusal = engine.decrypt(Web.checked);
-    if (refusal) return showRefusal(refusal);
-    InMsg.value = getText(Box.InMsg);
-  }
-
-  // Paste. A page opened from disk may be refused the clipboard: then the cipher-text box is
-  // made ready for Ctrl+V, which replaces all of its text as Paste would.
-  async function Command3_Click() {
-    let text;
-    try {
-      text = await navigator.clipboard.readText();
-    } catch (refused) {
-      Cypher.focus();
-      Cypher.select();
-      return showNotice(kPasteRefused);
-    }
-    Cypher.value = text;
-    Command2.focus();
-  }
-
-  // Copy: the whole cipher text, line breaks as CR LF, as plain text and, with the very same
-  // characters and no markup, as rich text.
-  function Command4_Click() {
-    const text = Cypher.value.replace(/\n/g, '\r\n');
+  // The whole text, line breaks as CR LF, as plain text and, with the very same characters and
+  // no markup, as rich text.
+  function writeClipboard(text) {
     let written = false;
     const onCopy = (event) => {
       event.clipboardData.setData('text/plain', text);
@@ -189,43 +139,98 @@
         refused();
       }
     }
-    Command1.focus();
+  }
+
+  // --- The pointer --------------------------------------------------------------------------
+  // Whether a press is down, as the window asks its toolkit: a key refused during a press is
+  // told by the model once the click that the release completes has run.
+
+  let pointerDown = false;
+  document.addEventListener('pointerdown', () => { pointerDown = true; }, true);
+  for (const type of ['pointerup', 'pointercancel']) {
+    document.addEventListener(type, () => {
+      pointerDown = false;
+      // A timer runs after the click that this release completes.
+      if (form !== null && form.hasDeferredRefusal()) {
+        setTimeout(() => carryOut(form.showDeferredRefusal()));
+      }
+    }, true);
+  }
+
+  // --- Handlers -----------------------------------------------------------------------------
+  // Those that read the boxes' texts hand them over first; the gestures, the check boxes and
+  // the title read none.
+
+  function Grok_LostFocus() {
+    sync();
+    carryOut(form.Grok_LostFocus(pointerDown));
+  }
+
+  function Kod_LostFocus() {
+    sync();
+    carryOut(form.Kod_LostFocus(pointerDown));
+  }
+
+  // Encript
+  function Command1_Click() {
+    sync();
+    carryOut(form.Command1_Click());
+  }
+
+  // Decript
+  function Command2_Click() {
+    sync();
+    carryOut(form.Command2_Click(Web.checked));
+  }
+
+  // Paste. A page opened from disk may be refused the clipboard: then the cipher-text box is
+  // made ready for Ctrl+V, which replaces all of its text as Paste would.
+  async function Command3_Click() {
+    let text;
+    try {
+      text = await navigator.clipboard.readText();
+    } catch (refused) {
+      Cypher.focus();
+      Cypher.select();
+      return showNotice(kPasteRefused);
+    }
+    stage(text);
+    carryOut(form.Command3_Click());
+  }
+
+  // Copy
+  function Command4_Click() {
+    sync();
+    carryOut(form.Command4_Click());
   }
 
   // New
   function Command5_Click() {
-    SrcMsg.value = '';
-    SrcMsg.focus();
-  }
-
-  function selectAll(box) {
-    box.setSelectionRange(0, box.value.length);
+    carryOut(form.Command5_Click());
   }
 
   function Cypher_Click() {
-    selectAll(Cypher);
+    carryOut(form.Cypher_Click());
   }
 
   function InMsg_DblClick() {
-    selectAll(InMsg);
+    carryOut(form.InMsg_DblClick());
   }
 
   function InMsg_KeyUp(KeyCode, Shift) {
-    const kKeyA = 65;
-    const kCtrlOnly = 2;
-    if (KeyCode === kKeyA && Shift === kCtrlOnly) selectAll(InMsg);
+    carryOut(form.InMsg_KeyUp(KeyCode, Shift));
   }
 
   function GK_key_Click(Index) {
-    GK_key.checked = true;
+    carryOut(form.GK_key_Click(Index));
   }
 
   function PP_key_Click(Index) {
-    PP_key.checked = false;
+    carryOut(form.PP_key_Click(Index));
   }
 
   function Label10_Click() {
-    messageBox('Thank You for using Brelix', kMessageBoxTitle);
+    carryOut(form.Label10_Click());
   }
 
   function shiftMask(event) {
@@ -319,16 +324,15 @@
   window.addEventListener('unhandledrejection', (event) => reportFailure(event.reason));
 
   function Form_Load() {
-    Grok_LostFocus();
-    Kod_LostFocus();
-    SrcMsg.value = 'Enter your message here.';
+    sync();
+    carryOut(form.Form_Load(pointerDown));
   }
 
   fitToWidth();
   window.addEventListener('resize', fitToWidth);
   createBrelixEngine({wasmBinary: decodeBase64(kEngineWasm)}).then((module) => {
     Box = module.Box;
-    engine = new module.PageEngine();
+    form = new module.PageForm();
     createBindings();
     Form_Load();
     Form1.inert = false;
