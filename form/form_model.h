@@ -6,10 +6,10 @@
 // the window as an operation on those texts that answers with what the face must show.
 //
 // Two faces bind it: the Qt window (ui/form1.*) and the page (web/engine_binding.cpp with
-// web/page.js). Before a handler that reads texts (Form_Load, the focus-loss handlers and
-// Command1_Click to Command5_Click) a face hands the model every box text that changed since
-// the model last had it (setText), a text it was told to write included, since a box may show a
-// text otherwise than given. Then it carries out the Reply: it writes the boxes named there from
+// web/page.js). Before a handler that reads texts (Form_Load, the focus-loss handlers, Encript,
+// Decript and Copy) a face hands the model every box text that changed since the model last had
+// it (setText), a text it was told to write included, since a box may show a text otherwise
+// than given. Then it carries out the Reply: it writes the boxes named there from
 // text(), offers the clipboard text, moves the focus, selects, sets the check box and shows the
 // message boxes, in that order. What a face's platform does on its own (clipboard formats and
 // permissions, modal boxes, the busy pointer, its tab order) stays with the face.

@@ -367,8 +367,8 @@ void Form1::showDeferredRefusal() {
   carryOut(model_.showDeferredRefusal());
 }
 
-// The handlers that read the boxes' texts hand them over first; the gestures, the check boxes
-// and the title read none.
+// The handlers that read the boxes' texts hand them over first: Form_Load, the key boxes',
+// Encript, Decript and Copy.
 
 void Form1::Grok_LostFocus() {
   sync();

@@ -158,8 +158,8 @@
   }
 
   // --- Handlers -----------------------------------------------------------------------------
-  // Those that read the boxes' texts hand them over first; the gestures, the check boxes and
-  // the title read none.
+  // Those that read the boxes' texts hand them over first: Form_Load, the key boxes', Encript,
+  // Decript and Copy.
 
   function Grok_LostFocus() {
     sync();
