@@ -45,6 +45,16 @@ install_packages() {
   fi
 }
 
+# The page's browser tests take axe-core and puppeteer-core from npm (Debian has neither), at the
+# versions of the committed web/package-lock.json. Debian's npm comes only where no npm is on
+# PATH already: a Node.js from elsewhere brings its own.
+install_node_modules() {
+  if ! command -v npm >/dev/null; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm
+  fi
+  npm ci --prefix "$root/web" --ignore-scripts --no-audit --no-fund --loglevel=error
+}
+
 # Every build folder is configured from a preset of CMakePresets.json (web/CMakePresets.json for
 # the page), which IDEs read as well.
 build() {
@@ -145,6 +155,7 @@ case "${1:-}" in
     ;;
   test)
     install_packages
+    install_node_modules
     # Every test includes the browser tests of the page, which the main build then ships.
     build_page
     build -DBRELIX_WEB_PAGE="$web_dir/brelix.html"
@@ -160,6 +171,7 @@ case "${1:-}" in
     ;;
   web)
     install_packages
+    install_node_modules
     web
     ;;
   package)
