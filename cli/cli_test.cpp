@@ -723,13 +723,22 @@ TEST_F(CliFaultTest, KeyFilesAreBoundedAndPipesStillWork) {
   EXPECT_EQ(fromFifo.out, engineCipherText(kMessage, u"Heron#2", u"Fifo key").toStdString());
 }
 
+// How the fixture below is preloaded into brelix-cli. Under qemu-user the shell and the script in
+// between are the build machine's programs, whose loader cannot take the fixture and says so on
+// standard error; qemu sets the variable for brelix-cli alone.
+#if defined(BRELIX_CLI_UNDER_QEMU)
+constexpr char kPreload[] = "QEMU_SET_ENV=LD_PRELOAD=";
+#else
+constexpr char kPreload[] = "LD_PRELOAD=";
+#endif
+
 TEST_F(CliFaultTest, InputCutShortWhileReadIsRefused) {
   // The fixture cuts the file to half its size at brelix-cli's first read or mapping of it.
   const std::string input = work("message.txt");
   std::string message;
   while (message.size() < (std::size_t{4} << 20)) message += kMessage.toStdString();
   const std::vector<std::string> fault = {
-      "LD_PRELOAD=" BRELIX_SHRINKING_FILE_SHIM, "BRELIX_TEST_SHRINK_FILE=" + input,
+      kPreload + std::string(BRELIX_SHRINKING_FILE_SHIM), "BRELIX_TEST_SHRINK_FILE=" + input,
       // The fixture comes before the sanitizers' run-time library, which then need not be first.
       "ASAN_OPTIONS=" +
           std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +

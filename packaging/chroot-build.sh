@@ -34,21 +34,6 @@ cp "$work/source"/brelix_* "$root/build/"
 in_chroot "$root" apt-get update -qq
 in_chroot "$root" apt-get build-dep -y -qq --no-install-recommends "/build/$(basename "$dsc")" \
   >"$out/build-depends.log" 2>&1 || { tail -n 30 "$out/build-depends.log"; exit 1; }
-in_chroot "$root" useradd --create-home builder
-in_chroot "$root" chown -R builder: /build
-
-echo "== dpkg-buildpackage -us -uc -b, DEB_BUILD_OPTIONS='${DEB_BUILD_OPTIONS:-}'"
-status=0
-in_chroot "$root" su builder -c "cd /build && dpkg-source -x $(basename "$dsc") brelix >/dev/null &&
-  cd brelix && DEB_BUILD_OPTIONS='${DEB_BUILD_OPTIONS:-}' dpkg-buildpackage -us -uc -b" \
-  >"$out/build.log" 2>&1 || status=$?
-grep -E '^(100|[0-9]+)% tests passed|^The following tests|^[[:space:]]+[0-9]+ - .*\((Skipped|Failed|Not Run)' \
-  "$out/build.log" || true
-grep -E '^skipped: ' "$out/build.log" || true
-if [ "$status" -ne 0 ]; then
-  tail -n 60 "$out/build.log"
-  echo "chroot-build.sh: dpkg-buildpackage failed (status $status); the whole log: $out/build.log" >&2
-  exit 1
-fi
-cp "$root/build"/*.deb "$root/build"/*.buildinfo "$root/build"/*.changes "$out/"
+add_builder "$root"
+build_package "$root" "$dsc" "$out"
 ls -l "$out"/*.deb

@@ -9,6 +9,13 @@
 #   in_chroot DIR COMMAND...  runs COMMAND in DIR with a clean environment
 #   source_package OUT        writes the source package of this tree (its files that git tracks
 #                             or would track) into OUT and prints the .dsc's path
+#   add_builder DIR           adds the ordinary user builder, who owns DIR's /build
+#   build_package DIR DSC OUT ARGS...
+#                             unpacks DSC (in DIR's /build) as builder and runs
+#                             `dpkg-buildpackage -us -uc -b ARGS...` there, DEB_BUILD_OPTIONS passed
+#                             through; writes build.log into OUT and prints the tests' summary with
+#                             every skipped test and its reason; copies the .deb, .buildinfo and
+#                             .changes files into OUT, or fails with the log's end
 #
 # BRELIX_CHROOT_CACHE (default /var/cache/brelix-chroots) keeps the debootstrapped trees;
 # BRELIX_DEBIAN_MIRROR (default http://deb.debian.org/debian) is where they come from.
@@ -79,4 +86,29 @@ source_package() {
   (cd "$out" && dpkg-source --build brelix-source >/dev/null)
   rm -rf "$tree"
   ls "$out"/brelix_*.dsc
+}
+
+add_builder() {
+  local dir=$1
+  in_chroot "$dir" useradd --create-home builder
+  # Inside the chroot: the build machine itself need have no user of that name.
+  in_chroot "$dir" chown -R builder: /build
+}
+
+build_package() {
+  local dir=$1 dsc=$2 out=$3 status=0
+  shift 3
+  echo "== dpkg-buildpackage -us -uc -b${*:+ $*}, DEB_BUILD_OPTIONS='${DEB_BUILD_OPTIONS:-}'"
+  in_chroot "$dir" su builder -c "cd /build && dpkg-source -x $(basename "$dsc") brelix >/dev/null &&
+    cd brelix && DEB_BUILD_OPTIONS='${DEB_BUILD_OPTIONS:-}' dpkg-buildpackage -us -uc -b $*" \
+    >"$out/build.log" 2>&1 || status=$?
+  grep -E '^(100|[0-9]+)% tests passed|^The following tests|^[[:space:]]+[0-9]+ - .*\((Skipped|Failed|Not Run)' \
+    "$out/build.log" || true
+  grep -E '^skipped: ' "$out/build.log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$out/build.log"
+    echo "dpkg-buildpackage failed (status $status); the whole log: $out/build.log" >&2
+    return 1
+  fi
+  cp "$dir/build"/*.deb "$dir/build"/*.buildinfo "$dir/build"/*.changes "$out/"
 }
