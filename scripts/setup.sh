@@ -15,8 +15,9 @@
 #   scripts/setup.sh clang     the whole tree built with clang in build-clang, and its tests
 #   scripts/setup.sh package   (root) build the Debian packages in a clean Debian 12 chroot with
 #                              the tests on, into build-deb/; lint, install, try and purge them
-#                              in a fresh chroot; and build them twice more to check that they
-#                              are reproducible to the byte
+#                              in a fresh chroot; build them twice more to check that they are
+#                              reproducible to the byte; and cross-build them for arm64, with
+#                              the engine's, settings' and CLI tests under qemu-user
 #
 # BUILD_DIR (default: build) chooses the build folder of run and test.
 set -euo pipefail
@@ -140,6 +141,7 @@ package() {
   as_root bash "$root/packaging/chroot-build.sh" "$out"
   as_root bash "$root/packaging/package-test.sh" "$out"
   as_root bash "$root/packaging/reproducible.sh" "$root/build-reproducible"
+  as_root bash "$root/packaging/cross-build-arm64.sh" "$root/build-deb-arm64"
 }
 
 main_program() {
