@@ -243,6 +243,9 @@ TEST_F(PipelineTest, InitialCypherBoxTextDeciphersWithoutError) {
   const std::u16string message = decrypt(initial);
   EXPECT_EQ(show(shape(message)), show(shape(u"Copyoutgoingcyphertextfromhereande\r\n\r\n"
                                              u"Pastecyphertexttobedecodedtohere\r\n")));
+  // Its characters too, not only its layout: a wrong key stream or rotation shows here.
+  EXPECT_EQ(show(message), show(stepwiseDecrypt(initial, true)));
+  EXPECT_EQ(show(decrypt(initial, false)), show(stepwiseDecrypt(initial, false)));
 }
 
 TEST_F(PipelineTest, InPlaceFormsGiveTheSameTexts) {

@@ -94,16 +94,37 @@ TEST(KeyStreamTest, RepeatsAfterItsPeriod) {
 
 TEST_F(RunTest, TransformsMatchTheirPositionFormulas) {
   const std::u16string run = u"Meet me at the bridge, 08:30 {sharp} | ok?";
+  ASSERT_EQ(run.size(), 42u);
+  // Worked out by hand from the keys: G = StrSumW("Heron#2") = 72 + 2*101 + 3*114 + 4*111 +
+  // 5*110 + 6*35 + 7*50; D = StrSumW("Fri; 08/6"), the space at 5 adding nothing; R = 42 % 94 + 1;
+  // then k(1) = (2170 + 2391 + (2171 % 89)) % 94 = 84, and so on by the recurrence.
+  constexpr std::int64_t kG = 2170, kD = 2391;
+  constexpr std::size_t kR = 43;
+  constexpr int kSteps[42] = {84, 34, 79, 31, 78, 32, 81, 37, 88, 46, 5,  59, 20, 76,
+                              39, 3,  62, 28, 89, 57, 26, 90, 61, 33, 6,  74, 49, 25,
+                              2,  74, 53, 33, 14, 90, 73, 57, 42, 28, 15, 3,  86, 76};
   const KeySchedule s = schedule(run.size()).value();
+  EXPECT_EQ(s.G, kG);
+  EXPECT_EQ(s.D, kD);
+  EXPECT_EQ(s.R, static_cast<int>(kR));
+  KeyStream stream(s);
+  for (int k : kSteps) EXPECT_EQ(stream.next(), k);
+
+  // The character of KAS at position ((R + p + k - 1) mod 94) + 1, p being the character's
+  // position in GAS.
   const std::u16string cipher = encipher(run);
   ASSERT_EQ(cipher.size(), run.size());
-  KeyStream stream(s);
   for (std::size_t i = 0; i < run.size(); ++i) {
-    const int k = stream.next();
+    const auto k = static_cast<std::size_t>(kSteps[i]);
     const std::size_t p = state_.GAS.find(run[i]) + 1;
-    const std::size_t kasPosition = (static_cast<std::size_t>(s.R) + p + k - 1) % 94 + 1;
-    EXPECT_EQ(cipher[i], state_.KAS[kasPosition - 1]) << "index " << i;
+    EXPECT_EQ(cipher[i], state_.KAS[(kR + p + k - 1) % 94]) << "index " << i;
   }
+  EXPECT_EQ(decipher(cipher), run);
+
+  // The worked positions: position 90 of GAS under k = 10 takes position 6 of the rotated KAS,
+  // and back.
+  EXPECT_EQ(s.encipher(state_.GAS[89], 10), s.rotatedDay[5]);
+  EXPECT_EQ(s.decipher(s.rotatedDay[5], 10), state_.GAS[89]);
 }
 
 TEST_F(RunTest, DecipherInvertsEncipherForEveryLength) {
