@@ -1,0 +1,144 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
+#include "cipher/ordered_writer.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace brelix {
+namespace {
+
+class OrderedWriter {
+ public:
+  OrderedWriter(unsigned threads, std::size_t count, std::size_t pieceBytes, const MakePiece& make,
+                const HandPiece& hand)
+      : threads_(static_cast<unsigned>(std::min<std::size_t>(threads, count))),
+        count_(count),
+        pieceBytes_(std::max<std::size_t>(pieceBytes, 1)),
+        window_(std::min<std::size_t>(count, std::size_t{threads_} + 2)),
+        slots_(window_),
+        make_(make),
+        hand_(hand) {}
+
+  OrderedWriteStatus run();
+
+ private:
+  struct Slot {
+    std::unique_ptr<char[]> bytes;
+    std::optional<std::size_t> size;  // nothing: the piece could not be made
+    bool ready = false;
+  };
+
+  Slot& slotOf(std::size_t piece) { return slots_[piece % window_]; }
+  void fill(unsigned worker, std::size_t piece);
+  void work(unsigned worker);
+  std::vector<std::thread> startWorkers();
+  OrderedWriteStatus handOn(std::size_t piece, bool alone);
+
+  const unsigned threads_;
+  const std::size_t count_;
+  const std::size_t pieceBytes_;
+  const std::size_t window_;
+  std::vector<Slot> slots_;
+  const MakePiece& make_;
+  const HandPiece& hand_;
+
+  std::mutex mutex_;
+  std::condition_variable roomFreed_;   // a worker may claim another piece
+  std::condition_variable pieceReady_;  // the calling thread may hand the next one on
+  std::size_t claimed_ = 0;             // pieces taken by a worker
+  std::size_t handed_ = 0;              // pieces handed on
+  bool stop_ = false;
+};
+
+void OrderedWriter::fill(unsigned worker, std::size_t piece) {
+  Slot& slot = slotOf(piece);
+  if (!slot.bytes) slot.bytes.reset(new char[pieceBytes_]);
+  slot.size = make_(worker, piece, slot.bytes.get());
+}
+
+// A worker claims the next piece while the window has room for it, and makes it.
+void OrderedWriter::work(unsigned worker) {
+  for (;;) {
+    std::size_t piece = 0;
+    {
+      std::unique_lock lock(mutex_);
+      roomFreed_.wait(lock,
+                      [&] { return stop_ || claimed_ == count_ || claimed_ < handed_ + window_; });
+      if (stop_ || claimed_ == count_) return;
+      piece = claimed_++;
+    }
+    fill(worker, piece);
+    {
+      std::lock_guard lock(mutex_);
+      slotOf(piece).ready = true;
+    }
+    pieceReady_.notify_one();
+  }
+}
+
+// One thread alone makes what it hands on; more make while the calling thread hands on.
+std::vector<std::thread> OrderedWriter::startWorkers() {
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; threads_ > 1 && t <= threads_; ++t) {
+    try {
+      pool.emplace_back(&OrderedWriter::work, this, t);
+    } catch (const std::system_error&) {
+      break;  // fewer threads, same result
+    }
+  }
+  return pool;
+}
+
+// Waits for the piece (or makes it, alone), hands it on and frees its slot.
+OrderedWriteStatus OrderedWriter::handOn(std::size_t piece, bool alone) {
+  Slot& slot = slotOf(piece);
+  if (alone) {
+    fill(0, piece);
+  } else {
+    std::unique_lock lock(mutex_);
+    pieceReady_.wait(lock, [&] { return slot.ready; });
+  }
+  OrderedWriteStatus status;
+  if (!slot.size) {
+    status = OrderedWriteError::kMakeFailed;
+  } else if (!hand_(piece, {slot.bytes.get(), *slot.size})) {
+    status = OrderedWriteError::kHandFailed;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    slot.ready = false;
+    handed_ = piece + 1;
+    if (!status.ok()) stop_ = true;
+  }
+  if (status.ok()) {
+    roomFreed_.notify_one();
+  } else {
+    roomFreed_.notify_all();
+  }
+  return status;
+}
+
+OrderedWriteStatus OrderedWriter::run() {
+  std::vector<std::thread> pool = startWorkers();
+  OrderedWriteStatus status;
+  for (std::size_t piece = 0; piece < count_ && status.ok(); ++piece) {
+    status = handOn(piece, pool.empty());
+  }
+  for (std::thread& thread : pool) thread.join();
+  return status;
+}
+
+}  // namespace
+
+OrderedWriteStatus writeInOrder(unsigned threads, std::size_t count, std::size_t pieceBytes,
+                                const MakePiece& make, const HandPiece& hand) {
+  return OrderedWriter(threads, count, pieceBytes, make, hand).run();
+}
+
+}  // namespace brelix
