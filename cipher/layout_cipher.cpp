@@ -4,14 +4,11 @@
 
 #include <utility>
 
+#include "cipher/message_rules.h"
 #include "cipher/text.h"
 
 namespace brelix {
 namespace {
-
-constexpr char16_t kGrave = u'`';
-constexpr char16_t kApostrophe = u'\'';
-constexpr char16_t kTilde = u'~';
 
 void setOffsets(LayoutCipher& form, std::vector<std::uint8_t> steps) {
   form.period = steps.size();
@@ -26,7 +23,7 @@ void setOffsets(LayoutCipher& form, std::vector<std::uint8_t> steps) {
 LayoutCipher encipherForm(const KeySchedule& schedule, std::size_t N) {
   LayoutCipher form;
   for (std::size_t c = kSpace; c < 128; ++c) {
-    const char16_t folded = c == kGrave ? kApostrophe : c >= kTilde ? kGrave : c;
+    const char16_t folded = foldedForEnciphering(static_cast<char16_t>(c));
     form.position[c] = static_cast<std::uint8_t>(schedule.groupPosition[folded] - 1);
   }
   for (std::size_t p = 0; p < form.out.size(); ++p) {
@@ -41,8 +38,7 @@ LayoutCipher decipherForm(const KeySchedule& schedule, std::size_t N) {
   // Code 127 is no cipher character, like every code above it.
   for (std::size_t x = kSpace; x < 128; ++x) form.position[x] = schedule.dayPosition[x];
   for (std::size_t p = 0; p < form.out.size(); ++p) {
-    const char16_t d = schedule.doubledGroup[p];
-    form.out[p] = static_cast<std::uint8_t>(d == kGrave ? kTilde : d);
+    form.out[p] = static_cast<std::uint8_t>(restoredTilde(schedule.doubledGroup[p]));
   }
   std::vector<std::uint8_t> steps = keySteps(schedule, N);
   for (std::uint8_t& k : steps) k = static_cast<std::uint8_t>(kNumA - 1 - k);

@@ -6,40 +6,18 @@
 
 #include "cipher/kernels.h"
 #include "cipher/layout_cipher.h"
+#include "cipher/message_rules.h"
 #include "cipher/run.h"
 #include "cipher/text.h"
 
 namespace brelix {
 namespace {
 
-constexpr char16_t kCR = u'\r';
-constexpr char16_t kLF = u'\n';
-constexpr char16_t kGrave = u'`';
-constexpr char16_t kApostrophe = u'\'';
-constexpr char16_t kTilde = u'~';
-
-// The deciphered run length whose trailing spaces are dropped.
-constexpr std::size_t kEightCharacterRun = 8;
-
-bool endsWithLineBreak(const std::u16string& text) {
-  const std::size_t n = text.size();
-  return n >= 2 && text[n - 2] == kCR && text[n - 1] == kLF;
-}
-
-bool endsWithBlankLine(const std::u16string& text) {
-  const std::size_t n = text.size();
-  return n >= 4 && text[n - 4] == kCR && text[n - 3] == kLF && text[n - 2] == kCR &&
-         text[n - 1] == kLF;
-}
-
-void dropLeadingLineBreaks(std::u16string& text) {
-  std::size_t start = 0;
-  while (start + 1 < text.size() && text[start] == kCR && text[start + 1] == kLF) start += 2;
-  text.erase(0, start);
-}
-
-void trimTrailingBlankLines(std::u16string& text) {
-  while (endsWithBlankLine(text)) text.resize(text.size() - 2);
+// Keeps what settleEnds found of the text.
+void keepEnds(std::u16string& text, const Ends& ends) {
+  text.resize(static_cast<std::size_t>(ends.cut));
+  text.erase(0, static_cast<std::size_t>(ends.begin));
+  if (ends.addLineBreak) text.append(u"\r\n");
 }
 
 // Transforms the layout where it stands, advancing the step at each printable character.
@@ -60,8 +38,8 @@ void decipherEightCharacterRun(const KeySchedule& schedule, std::u16string& layo
   for (char16_t c : layout) {
     if (isPrintable(c)) run.push_back(schedule.decipher(c, stream.next()));
   }
-  while (!run.empty() && run.back() == kSpace) run.pop_back();
-  std::replace(run.begin(), run.end(), kGrave, kTilde);
+  run.resize(eightCharacterLimit(run));
+  for (char16_t& d : run) d = restoredTilde(d);
   // The printable places beyond the shortened run receive nothing.
   std::size_t j = 0;
   std::u16string message;
@@ -76,14 +54,15 @@ void decipherEightCharacterRun(const KeySchedule& schedule, std::u16string& layo
 }
 
 void decipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& layout) {
-  if (N == kEightCharacterRun) return decipherEightCharacterRun(schedule, layout);
+  if (underEightCharacterRule(N)) return decipherEightCharacterRun(schedule, layout);
   transformLayout(decipherForm(schedule, N), layout);
 }
 
 }  // namespace
 
 void editMessage(std::u16string& message) {
-  dropLeadingLineBreaks(message);
+  message.erase(0, static_cast<std::size_t>(
+                       afterLeadingLineBreaks(std::u16string_view(message), EndsRules{})));
   std::replace(message.begin(), message.end(), kGrave, kApostrophe);
 }
 
@@ -95,8 +74,7 @@ Status encryptInPlace(const CipherState& state, std::u16string& text, std::u16st
   Result<KeySchedule> schedule = buildKeySchedule(state, N, groupKey, dayKey);
   if (!schedule.ok()) return schedule.error();
   // The grave accents of the edit are replaced while enciphering.
-  dropLeadingLineBreaks(text);
-  trimTrailingBlankLines(text);
+  keepEnds(text, settleEnds(std::u16string_view(text), EndsRules{}));
   encipherLayout(schedule.value(), N, text);
   return {};
 }
@@ -117,13 +95,14 @@ Status decryptInPlace(const CipherState& state, std::u16string& text, bool webFi
   // The other decryption steps before deciphering touch only CR LF pairs, so N is the number of
   // printable characters that survive Web Fix.
   const PrintableCount count = countPrintableAndSpaces(text);
-  const std::size_t N = webFix ? count.printable - count.spaces : count.printable;
+  const auto N =
+      static_cast<std::size_t>(printablesAfterWebFix(count.printable, count.spaces, webFix));
   Result<KeySchedule> schedule = buildKeySchedule(state, N, groupKey, dayKey);
   if (!schedule.ok()) return schedule.error();
   if (webFix && count.spaces != 0) std::erase(text, kSpace);
-  dropLeadingLineBreaks(text);
-  if (!endsWithLineBreak(text)) text.append({kCR, kLF});
-  trimTrailingBlankLines(text);
+  EndsRules rules;
+  rules.finalLineBreak = true;
+  keepEnds(text, settleEnds(std::u16string_view(text), rules));
   decipherLayout(schedule.value(), N, text);
   return {};
 }

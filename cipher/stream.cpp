@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -16,22 +14,20 @@
 
 #include "cipher/kernels.h"
 #include "cipher/layout_cipher.h"
+#include "cipher/message_rules.h"
+#include "cipher/ordered_writer.h"
 #include "cipher/run.h"
 #include "cipher/utf8.h"
 
 namespace brelix {
 namespace {
 
-constexpr unsigned char kCr = '\r';
-constexpr unsigned char kLf = '\n';
 constexpr unsigned char kSpaceByte = ' ';
 
 // Chunks small enough that a chunk and its output stay in a core's own cache, and that a
 // thread's buffers are a small part of a large input; large enough that each thread takes few.
 constexpr std::size_t kSmallestChunk = std::size_t{1} << 16;
 constexpr std::size_t kLargestChunk = std::size_t{1} << 18;
-// The deciphered run length whose trailing spaces are dropped.
-constexpr std::uint64_t kEightCharacterRun = 8;
 
 struct Direction {
   bool decrypt = false;
@@ -113,75 +109,6 @@ class InputBytes {
   mutable std::uint64_t windowStart_ = 0;
   mutable bool failed_ = false;
 };
-
-// What of the input is written: bytes [begin, cut), then a line break when `addLineBreak`. What
-// lies outside is line breaks and, under Web Fix, spaces, which the pipelines drop.
-struct Ends {
-  std::uint64_t begin = 0;
-  std::uint64_t cut = 0;
-  bool addLineBreak = false;
-};
-
-// The text's line breaks are CR LF pairs of the decoded text, after Web Fix: with the desktop
-// translation an LF byte is one whole (its CR is the byte before it, or added by the reading),
-// in the exact form a CR byte and an LF byte with nothing between them but removed spaces.
-Ends settleEnds(const InputBytes& bytes, Direction direction) {
-  const std::uint64_t size = bytes.size();
-  const auto removed = [&](std::uint64_t at) {
-    return direction.webFix && bytes.at(at) == kSpaceByte;
-  };
-  Ends ends;
-  // Leading line breaks. In the desktop form an LF reached here follows no CR byte (only an LF,
-  // a space or nothing), so it is a whole line break.
-  std::uint64_t p = 0;
-  for (;;) {
-    std::uint64_t q = p;
-    while (q < size && removed(q)) ++q;
-    if (q == size) break;
-    const unsigned char b = bytes.at(q);
-    if (direction.desktop && b == kLf) {
-      p = q + 1;
-      continue;
-    }
-    if (b == kCr) {
-      std::uint64_t r = q + 1;
-      if (!direction.desktop) {
-        while (r < size && removed(r)) ++r;
-      }
-      if (r < size && bytes.at(r) == kLf) {
-        p = r + 1;
-        continue;
-      }
-    }
-    break;
-  }
-  ends.begin = p;
-  // Trailing line breaks, counted from the end; the first of them stays.
-  std::uint64_t end = size;
-  std::uint64_t pairs = 0;
-  std::uint64_t keptEnd = size;
-  for (;;) {
-    std::uint64_t q = end;
-    while (q > ends.begin && removed(q - 1)) --q;
-    if (q == ends.begin || bytes.at(q - 1) != kLf) break;
-    const std::uint64_t lf = q - 1;
-    std::uint64_t start = lf;
-    if (direction.desktop) {
-      if (lf > ends.begin && bytes.at(lf - 1) == kCr) start = lf - 1;
-    } else {
-      std::uint64_t r = lf;
-      while (r > ends.begin && removed(r - 1)) --r;
-      if (r == ends.begin || bytes.at(r - 1) != kCr) break;
-      start = r - 1;
-    }
-    ++pairs;
-    keptEnd = lf + 1;
-    end = start;
-  }
-  ends.cut = pairs != 0 ? keptEnd : size;
-  ends.addLineBreak = direction.decrypt && pairs == 0;
-  return ends;
-}
 
 // A piece of the input that starts at a character's first byte and ends after a character's
 // last byte (or where the input is invalid anyway).
@@ -330,24 +257,43 @@ class StreamRun {
         groupKey_(groupKey),
         dayKey_(dayKey),
         sink_(sink),
-        options_(options) {}
+        options_(options),
+        writing_{direction.decrypt && direction.webFix, direction.desktop} {}
 
   StreamStatus run();
 
  private:
+  // The phases of a run, in order. Cut: the ends settled and what lies between cut into chunks;
+  // returns how many threads the run takes. Scan (pass 1): every chunk checked and counted.
+  // Place: N, the transform's tables, the eight-character rule and each chunk's first step and
+  // place in the output. Write (pass 2): every chunk transformed into its place.
+  unsigned cut();
+  StreamStatus scan(unsigned threads, std::vector<Utf8Scan>& scans);
+  StreamStatus place(const std::vector<Utf8Scan>& scans);
+  StreamStatus write(unsigned threads);
+
   unsigned threadsFor(std::uint64_t size) const;
+  std::size_t chunkSizeFor(std::uint64_t size, unsigned threads) const;
   void passedOver(const Chunk& chunk) const {
     if (input_.passedOver) input_.passedOver(chunk.offset, chunk.offset + chunk.size);
   }
   // The chunk's bytes: where they lie, or read into `buffer` (a ChunkBuffers one); nothing when
   // the read failed.
   std::optional<std::string_view> chunkBytes(std::size_t c, char* buffer) const;
+  // Each chunk's printable values and output size before the eight-character rule; returns N.
+  std::uint64_t countPlaces(const std::vector<Utf8Scan>& scans);
+  // How many printable values of the run are written, by the eight-character rule.
+  std::optional<std::uint64_t> eightCharacterRunLimit() const;
+  // Each chunk's offset and size in the output, without the printable values past the limit.
+  void placeOutput();
   // The chunk's output, with the eight-character rule, into `out` (room for chunk.size bytes);
   // nothing when the input could not be read.
   std::optional<std::size_t> transform(std::size_t c, char* buffer, char* out) const;
-  std::optional<std::uint64_t> eightCharacterLimit() const;
   StreamStatus writeAtOffsets(unsigned threads);
   StreamStatus writeInOrder(unsigned threads);
+  // The line break that decryption adds to a text that ends in none, as the translation writes
+  // it; empty where none is added.
+  std::string_view finalLineBreak() const;
 
   const CipherState& state_;
   const StreamInput& input_;
@@ -357,88 +303,47 @@ class StreamRun {
   std::u16string_view dayKey_;
   StreamSink& sink_;
   StreamOptions options_;
+  Utf8Writing writing_;
 
   Ends ends_;
   ChunkPlan plan_;
   std::vector<ChunkPlace> places_;
   LayoutCipher form_;
-  Utf8Writing writing_;
   mutable std::optional<ChunkBuffers> inBuffers_;  // each thread's, for both passes
   std::uint64_t printableLimit_ = 0;               // printable values beyond it give nothing
   std::uint64_t outputSize_ = 0;
 };
-
-unsigned StreamRun::threadsFor(std::uint64_t size) const {
-  if (size < options_.parallelFrom) return 1;
-  const unsigned allowed =
-      std::max(options_.threads != 0 ? options_.threads : std::thread::hardware_concurrency(), 1u);
-  if (options_.threadUnit == 0) return allowed;
-  const double units = static_cast<double>(size) / static_cast<double>(options_.threadUnit);
-  const double wanted = std::ceil(std::sqrt(units));
-  return wanted >= allowed ? allowed : std::max(static_cast<unsigned>(wanted), 1u);
-}
-
-std::optional<std::string_view> StreamRun::chunkBytes(std::size_t c, char* buffer) const {
-  const Chunk& chunk = plan_.chunks[c];
-  if (chunk.data != nullptr) return chunk.bytes();
-  char* at = buffer + chunk.offset % kPage;
-  if (!input_.read(chunk.offset, {at, chunk.size})) return std::nullopt;
-  return std::string_view(at, chunk.size);
-}
-
-std::optional<std::size_t> StreamRun::transform(std::size_t c, char* buffer, char* out) const {
-  const Chunk& chunk = plan_.chunks[c];
-  const ChunkPlace& place = places_[c];
-  const std::size_t step = form_.period == 0 ? 0 : place.firstPrintable % form_.period;
-  const std::optional<std::string_view> bytes = chunkBytes(c, buffer);
-  if (!bytes) return std::nullopt;
-  std::size_t size = transformUtf8(form_, writing_, *bytes, chunk.next, step, out);
-  if (place.firstPrintable + place.printables > printableLimit_) {
-    size = keepPrintables(out, size, place.firstPrintable, printableLimit_);
-  }
-  return size;
-}
-
-// A deciphered run of exactly eight characters loses its trailing spaces: the printable places
-// beyond what is left receive nothing. Rare, and small in what it deciphers, so done on its own.
-std::optional<std::uint64_t> StreamRun::eightCharacterLimit() const {
-  std::string run;
-  ChunkBuffers& in = *inBuffers_;
-  std::vector<char> out(plan_.largest);
-  for (std::size_t c = 0; c < plan_.chunks.size(); ++c) {
-    const std::optional<std::size_t> size = transform(c, in.get(0), out.data());
-    if (!size) return std::nullopt;
-    for (std::size_t i = 0; i < *size; ++i) {
-      if (static_cast<unsigned char>(out[i]) >= kSpaceByte) run.push_back(out[i]);
-    }
-  }
-  while (!run.empty() && run.back() == ' ') run.pop_back();
-  return run.size();
-}
 
 StreamStatus StreamRun::run() {
   // A refused key fails before the input is read, as the in-memory forms do.
   if (Result<KeySchedule> check = buildKeySchedule(state_, 0, groupKey_, dayKey_); !check.ok()) {
     return StreamError{StreamError::Kind::kKeyRefused, check.error()};
   }
-  ends_ = settleEnds(bytes_, direction_);
+  const unsigned threads = cut();
+  if (bytes_.failed()) return StreamError{StreamError::Kind::kReadFailed};
+  std::vector<Utf8Scan> scans;
+  if (StreamStatus scanned = scan(threads, scans); !scanned.ok()) return scanned;
+  if (StreamStatus placed = place(scans); !placed.ok()) return placed;
+  return write(threads);
+}
+
+unsigned StreamRun::cut() {
+  EndsRules rules;
+  rules.dropSpaces = direction_.webFix;
+  rules.lfIsLineBreak = direction_.desktop;
+  rules.finalLineBreak = direction_.decrypt;
+  ends_ = settleEnds(bytes_, rules);
   const std::uint64_t range = ends_.cut - ends_.begin;
   const unsigned threads = threadsFor(range);
-  std::size_t chunkSize = options_.chunkBytes;
-  if (chunkSize == 0) {
-    chunkSize = threads == 1 ? kLargestChunk
-                             : std::clamp(static_cast<std::size_t>(range / (threads * 8u)),
-                                          kSmallestChunk, kLargestChunk);
-  }
-  plan_ = planChunks(bytes_, ends_, chunkSize);
-  const std::size_t count = plan_.chunks.size();
+  plan_ = planChunks(bytes_, ends_, chunkSizeFor(range, threads));
   // Settling the ends and cutting the chunks read bytes all over the input.
   if (input_.passedOver && bytes_.size() != 0) input_.passedOver(0, bytes_.size());
+  return threads;
+}
 
-  if (bytes_.failed()) return StreamError{StreamError::Kind::kReadFailed};
-
-  // Pass 1.
-  std::vector<Utf8Scan> scans(count);
+StreamStatus StreamRun::scan(unsigned threads, std::vector<Utf8Scan>& scans) {
+  const std::size_t count = plan_.chunks.size();
+  scans.assign(count, {});
   std::atomic<bool> unread{false};
   // Where each thread reads its chunks, in both passes.
   inBuffers_.emplace(threads + 1, bytes_.readAtOffsets() ? plan_.largest : 0);
@@ -460,51 +365,115 @@ StreamStatus StreamRun::run() {
           StreamError::Kind::kInvalidUtf8, {}, plan_.chunks[c].offset + *scans[c].error};
     }
   }
+  return {};
+}
 
-  // Between the passes: N, the tables, and each chunk's first step and place in the output.
-  writing_.dropSpaces = direction_.decrypt && direction_.webFix;
-  writing_.crLfAsLf = direction_.desktop;
-  places_.resize(count);
-  std::uint64_t N = 0;
-  for (std::size_t c = 0; c < count; ++c) {
-    const Utf8Counts& counts = scans[c].counts;
-    places_[c].firstPrintable = N;
-    places_[c].printables = counts.printable - (writing_.dropSpaces ? counts.spaces : 0);
-    N += places_[c].printables;
-    const std::uint64_t controls = counts.controls - (writing_.crLfAsLf ? counts.crBeforeLf : 0);
-    places_[c].outputSize = places_[c].printables + controls;
-  }
+StreamStatus StreamRun::place(const std::vector<Utf8Scan>& scans) {
+  const std::uint64_t N = countPlaces(scans);
   Result<KeySchedule> schedule =
       buildKeySchedule(state_, static_cast<std::size_t>(N), groupKey_, dayKey_);
   if (!schedule.ok()) return StreamError{StreamError::Kind::kKeyRefused, schedule.error()};
   form_ = direction_.decrypt ? decipherForm(schedule.value(), static_cast<std::size_t>(N))
                              : encipherForm(schedule.value(), static_cast<std::size_t>(N));
   printableLimit_ = N;
-  if (direction_.decrypt && N == kEightCharacterRun) {
-    const std::optional<std::uint64_t> limit = eightCharacterLimit();
+  if (direction_.decrypt && underEightCharacterRule(N)) {
+    const std::optional<std::uint64_t> limit = eightCharacterRunLimit();
     if (!limit) return StreamError{StreamError::Kind::kReadFailed};
     printableLimit_ = *limit;
   }
-  for (std::size_t c = 0; c < count; ++c) {
+  placeOutput();
+  return {};
+}
+
+StreamStatus StreamRun::write(unsigned threads) {
+  const std::string_view lineBreak = finalLineBreak();
+  if (!sink_.start(outputSize_ + lineBreak.size())) {
+    return StreamError{StreamError::Kind::kSinkFailed};
+  }
+  const StreamStatus written =
+      sink_.writesAtOffsets() ? writeAtOffsets(threads) : writeInOrder(threads);
+  if (!written.ok()) return written;
+  if (!lineBreak.empty() && !sink_.write(outputSize_, lineBreak)) {
+    return StreamError{StreamError::Kind::kSinkFailed};
+  }
+  return {};
+}
+
+unsigned StreamRun::threadsFor(std::uint64_t size) const {
+  if (size < options_.parallelFrom) return 1;
+  const unsigned allowed =
+      std::max(options_.threads != 0 ? options_.threads : std::thread::hardware_concurrency(), 1u);
+  if (options_.threadUnit == 0) return allowed;
+  const double units = static_cast<double>(size) / static_cast<double>(options_.threadUnit);
+  const double wanted = std::ceil(std::sqrt(units));
+  return wanted >= allowed ? allowed : std::max(static_cast<unsigned>(wanted), 1u);
+}
+
+std::size_t StreamRun::chunkSizeFor(std::uint64_t size, unsigned threads) const {
+  if (options_.chunkBytes != 0) return options_.chunkBytes;
+  if (threads == 1) return kLargestChunk;
+  return std::clamp(static_cast<std::size_t>(size / (threads * 8u)), kSmallestChunk, kLargestChunk);
+}
+
+std::optional<std::string_view> StreamRun::chunkBytes(std::size_t c, char* buffer) const {
+  const Chunk& chunk = plan_.chunks[c];
+  if (chunk.data != nullptr) return chunk.bytes();
+  char* at = buffer + chunk.offset % kPage;
+  if (!input_.read(chunk.offset, {at, chunk.size})) return std::nullopt;
+  return std::string_view(at, chunk.size);
+}
+
+std::uint64_t StreamRun::countPlaces(const std::vector<Utf8Scan>& scans) {
+  places_.resize(scans.size());
+  std::uint64_t N = 0;
+  for (std::size_t c = 0; c < scans.size(); ++c) {
+    const Utf8Counts& counts = scans[c].counts;
     ChunkPlace& place = places_[c];
+    place.firstPrintable = N;
+    place.printables = printablesAfterWebFix(counts.printable, counts.spaces, writing_.dropSpaces);
+    N += place.printables;
+    const std::uint64_t controls = counts.controls - (writing_.crLfAsLf ? counts.crBeforeLf : 0);
+    place.outputSize = place.printables + controls;
+  }
+  return N;
+}
+
+// Rare, and small in what it deciphers, so done on its own before the output is placed.
+std::optional<std::uint64_t> StreamRun::eightCharacterRunLimit() const {
+  std::string run;
+  ChunkBuffers& in = *inBuffers_;
+  std::vector<char> out(plan_.largest);
+  for (std::size_t c = 0; c < plan_.chunks.size(); ++c) {
+    const std::optional<std::size_t> size = transform(c, in.get(0), out.data());
+    if (!size) return std::nullopt;
+    for (std::size_t i = 0; i < *size; ++i) {
+      if (static_cast<unsigned char>(out[i]) >= kSpaceByte) run.push_back(out[i]);
+    }
+  }
+  return eightCharacterLimit(run);
+}
+
+void StreamRun::placeOutput() {
+  for (ChunkPlace& place : places_) {
     const std::uint64_t kept =
         std::clamp(printableLimit_, place.firstPrintable, place.firstPrintable + place.printables);
     place.outputSize -= place.firstPrintable + place.printables - kept;
     place.outputOffset = outputSize_;
     outputSize_ += place.outputSize;
   }
-  const std::uint64_t lineBreak = ends_.addLineBreak ? (direction_.desktop ? 1 : 2) : 0;
-  if (!sink_.start(outputSize_ + lineBreak)) return StreamError{StreamError::Kind::kSinkFailed};
+}
 
-  // Pass 2.
-  const StreamStatus written =
-      sink_.writesAtOffsets() ? writeAtOffsets(threads) : writeInOrder(threads);
-  if (!written.ok()) return written;
-  if (lineBreak != 0) {
-    const std::string_view text = direction_.desktop ? "\n" : "\r\n";
-    if (!sink_.write(outputSize_, text)) return StreamError{StreamError::Kind::kSinkFailed};
+std::optional<std::size_t> StreamRun::transform(std::size_t c, char* buffer, char* out) const {
+  const Chunk& chunk = plan_.chunks[c];
+  const ChunkPlace& place = places_[c];
+  const std::size_t step = form_.period == 0 ? 0 : place.firstPrintable % form_.period;
+  const std::optional<std::string_view> bytes = chunkBytes(c, buffer);
+  if (!bytes) return std::nullopt;
+  std::size_t size = transformUtf8(form_, writing_, *bytes, chunk.next, step, out);
+  if (place.firstPrintable + place.printables > printableLimit_) {
+    size = keepPrintables(out, size, place.firstPrintable, printableLimit_);
   }
-  return {};
+  return size;
 }
 
 StreamStatus StreamRun::writeAtOffsets(unsigned threads) {
@@ -532,86 +501,28 @@ StreamStatus StreamRun::writeAtOffsets(unsigned threads) {
   return {};
 }
 
-// The workers fill a window of output buffers a few chunks ahead of the calling thread, which
-// hands them to the sink in order; the window bounds the memory in use.
 StreamStatus StreamRun::writeInOrder(unsigned threads) {
-  const std::size_t count = plan_.chunks.size();
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-  struct Slot {
-    std::unique_ptr<char[]> bytes;
-    std::optional<std::size_t> size;  // nothing: the chunk could not be read
-    bool ready = false;
-  };
-  const std::size_t window = std::min<std::size_t>(count, std::size_t{threads} + 2);
-  std::vector<Slot> slots(window);
   ChunkBuffers& in = *inBuffers_;
-  const auto fill = [&](unsigned w, std::size_t c) {
-    Slot& slot = slots[c % window];
-    if (!slot.bytes) slot.bytes.reset(new char[std::max<std::size_t>(plan_.largest, 1)]);
-    slot.size = transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, slot.bytes.get());
+  const auto make = [&](unsigned w, std::size_t c, char* into) {
+    const std::optional<std::size_t> size =
+        transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, into);
     passedOver(plan_.chunks[c]);
+    return size;
   };
-  std::mutex mutex;
-  std::condition_variable roomFreed;   // a worker may claim another chunk
-  std::condition_variable chunkReady;  // the calling thread may hand the next one on
-  std::size_t claimed = 0;             // chunks taken by a worker
-  std::size_t handed = 0;              // chunks handed to the sink
-  bool stop = false;
-  const auto worker = [&](unsigned w) {
-    for (;;) {
-      std::size_t c = 0;
-      {
-        std::unique_lock lock(mutex);
-        roomFreed.wait(lock, [&] { return stop || claimed == count || claimed < handed + window; });
-        if (stop || claimed == count) return;
-        c = claimed++;
-      }
-      fill(w, c);
-      {
-        std::lock_guard lock(mutex);
-        slots[c % window].ready = true;
-      }
-      chunkReady.notify_one();
-    }
+  const auto hand = [&](std::size_t c, std::string_view bytes) {
+    return bytes.empty() || sink_.write(places_[c].outputOffset, bytes);
   };
-  // One thread alone writes what it makes; more make while the calling thread writes.
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; threads > 1 && t <= threads; ++t) {
-    try {
-      pool.emplace_back(worker, t);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  StreamStatus status;
-  for (std::size_t c = 0; c < count && status.ok(); ++c) {
-    Slot& slot = slots[c % window];
-    if (pool.empty()) {
-      fill(0, c);
-    } else {
-      std::unique_lock lock(mutex);
-      chunkReady.wait(lock, [&] { return slot.ready; });
-    }
-    if (!slot.size) {
-      status = StreamError{StreamError::Kind::kReadFailed};
-    } else if (*slot.size != 0 &&
-               !sink_.write(places_[c].outputOffset, {slot.bytes.get(), *slot.size})) {
-      status = StreamError{StreamError::Kind::kSinkFailed};
-    }
-    {
-      std::lock_guard lock(mutex);
-      slot.ready = false;
-      handed = c + 1;
-      if (!status.ok()) stop = true;
-    }
-    if (status.ok()) {
-      roomFreed.notify_one();
-    } else {
-      roomFreed.notify_all();
-    }
-  }
-  for (std::thread& thread : pool) thread.join();
-  return status;
+  const OrderedWriteStatus status =
+      brelix::writeInOrder(threads, plan_.chunks.size(), plan_.largest, make, hand);
+  if (status.ok()) return {};
+  return StreamError{status.error() == OrderedWriteError::kMakeFailed
+                         ? StreamError::Kind::kReadFailed
+                         : StreamError::Kind::kSinkFailed};
+}
+
+std::string_view StreamRun::finalLineBreak() const {
+  if (!ends_.addLineBreak) return {};
+  return direction_.desktop ? "\n" : "\r\n";
 }
 
 }  // namespace
