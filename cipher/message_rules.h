@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "cipher/line_breaks.h"
+#include "cipher/text.h"
+
 namespace brelix {
 
 // A grave accent of the message becomes an apostrophe (the edit); "~" and every code above it
@@ -65,7 +68,7 @@ namespace ends_detail {
 
 template <EndsText Text>
 bool isDropped(const Text& text, decltype(text.size()) at, EndsRules rules) {
-  return rules.dropSpaces && text.at(at) == u' ';
+  return rules.dropSpaces && text.at(at) == kSpace;
 }
 
 }  // namespace ends_detail
@@ -86,13 +89,13 @@ std::uint64_t afterLeadingLineBreaks(const Text& text, EndsRules rules) {
     const auto c = text.at(q);
     // With lfIsLineBreak an LF reached here follows no CR (only an LF, a space or nothing), so
     // it is a whole line break; a CR makes one only with the LF right after it.
-    if (rules.lfIsLineBreak && c == u'\n') {
+    if (rules.lfIsLineBreak && c == kLf) {
       p = q + 1;
       continue;
     }
-    if (c != u'\r') return p;
+    if (c != kCr) return p;
     const Pos r = rules.lfIsLineBreak ? q + 1 : skipDropped(q + 1);
-    if (r == size || text.at(r) != u'\n') return p;
+    if (r == size || text.at(r) != kLf) return p;
     p = r + 1;
   }
 }
@@ -111,14 +114,14 @@ std::optional<std::uint64_t> afterFirstTrailingLineBreak(const Text& text, std::
   std::optional<std::uint64_t> kept;
   for (Pos end = text.size();;) {
     const Pos q = skipDropped(end);
-    if (q == floor || text.at(q - 1) != u'\n') return kept;
+    if (q == floor || text.at(q - 1) != kLf) return kept;
     const Pos lf = q - 1;
     Pos start = lf;
     if (rules.lfIsLineBreak) {
-      if (lf > floor && text.at(lf - 1) == u'\r') start = lf - 1;
+      if (lf > floor && text.at(lf - 1) == kCr) start = lf - 1;
     } else {
       const Pos r = skipDropped(lf);
-      if (r == floor || text.at(r - 1) != u'\r') return kept;
+      if (r == floor || text.at(r - 1) != kCr) return kept;
       start = r - 1;
     }
     kept = lf + 1;
@@ -163,7 +166,7 @@ template <typename Run>
 std::size_t eightCharacterLimit(const Run& run) {
   std::size_t kept = run.size();
   if (!underEightCharacterRule(kept)) return kept;
-  while (kept != 0 && run[kept - 1] == u' ') --kept;
+  while (kept != 0 && run[kept - 1] == kSpace) --kept;
   return kept;
 }
 
