@@ -765,6 +765,16 @@ TEST_F(CliFaultTest, InputCutShortWhileReadIsRefused) {
   }
 }
 
+TEST_F(CliFaultTest, OptionsAfterTheCommandWorkUnderPosixlyCorrect) {
+  writeAll(work("message.txt"), kMessage.toStdString());
+  const RawOutcome outcome =
+      spawn({.arguments = {"encrypt", "message.txt", "-o", "out.txt", "--exact"},
+             .environment = {"POSIXLY_CORRECT=1"}});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(u16(QByteArray::fromStdString(readAll(work("out.txt")))),
+            KeyedEngine(u"Heron#2", u"Fri; 08/6").cipherText(u16(kMessage)));
+}
+
 TEST_F(CliFaultTest, FullDiskNamesTheCause) {
   // A device that is always full: -o and standard output.
   const RawOutcome device =
