@@ -765,6 +765,46 @@ TEST_F(CliFaultTest, InputCutShortWhileReadIsRefused) {
   }
 }
 
+TEST_F(CliFaultTest, OutputThroughALinkNeedsItsTarget) {
+  writeAll(work("message.txt"), kMessage.toStdString());
+  ASSERT_EQ(mkdir(work("folder").c_str(), 0700), 0);
+  struct Case {
+    std::string target;   // of the link out.txt
+    std::string message;  // after "brelix-cli: cannot write out.txt: "; empty: written through
+  };
+  // A folder's names, links that lead nowhere included (which QDir leaves out).
+  const auto names = [this](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(work(folder))) {
+      found.push_back(entry.path().filename());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const Case cases[] = {
+      {"folder/old.txt", ""},
+      {"folder/new.txt", "not writing through a dangling symbolic link"},
+      {"no-such-folder/new.txt", "not writing through a dangling symbolic link"},
+      {"out.txt", "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    writeAll(work("folder/old.txt"), "earlier result\n");
+    ASSERT_EQ(symlink(c.target.c_str(), work("out.txt").c_str()), 0);
+    const RawOutcome outcome = spawn({.arguments = {"encrypt", "-o", "out.txt", "message.txt"}});
+    EXPECT_EQ(outcome.status, c.message.empty() ? 0 : 1) << c.target;
+    EXPECT_EQ(outcome.err,
+              c.message.empty() ? "" : "brelix-cli: cannot write out.txt: " + c.message + "\n");
+    // The link stays as it was, and nothing appears beside it or its target.
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(work("out.txt"), error), c.target);
+    EXPECT_EQ(names(""), (std::vector<std::string>{"folder", "message.txt", "out.txt"}));
+    EXPECT_EQ(names("folder"), std::vector<std::string>{"old.txt"}) << c.target;
+    EXPECT_EQ(readAll(work("folder/old.txt")),
+              c.target == "folder/old.txt" ? expectedCipher() : "earlier result\n");
+    ASSERT_EQ(unlink(work("out.txt").c_str()), 0);
+  }
+}
+
 TEST_F(CliFaultTest, OptionsAfterTheCommandWorkUnderPosixlyCorrect) {
   writeAll(work("message.txt"), kMessage.toStdString());
   const RawOutcome outcome =

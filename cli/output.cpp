@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,17 @@
 
 namespace brelix {
 namespace {
+
+// Why `path`, which stat() could not follow (`cause`), cannot be written, when it is a symbolic
+// link: a link that leads nowhere is not written through, as cp refuses to, and not replaced.
+std::optional<CliError> brokenLink(const std::string& path, int cause, const std::string& what) {
+  struct stat link {};
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
+  if (cause == ENOENT) {
+    return CliError{kExitRefused, what + ": not writing through a dangling symbolic link"};
+  }
+  return systemError(what, cause);
+}
 
 // The file that a write to `path` should replace: the target of a symbolic link, so that the
 // link stays a link.
@@ -46,6 +58,9 @@ Result<Output, CliError> Output::open(const std::string& path) {
   const std::string cannotWrite = "cannot write " + output.where_;
   struct stat existing {};
   const bool exists = stat(path.c_str(), &existing) == 0;
+  if (const int cause = exists ? 0 : errno; cause != 0) {
+    if (std::optional<CliError> refused = brokenLink(path, cause, cannotWrite)) return *refused;
+  }
   if (exists && !S_ISREG(existing.st_mode)) {
     output.owned_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!output.owned_.valid()) return systemError(cannotWrite, errno);

@@ -6,8 +6,9 @@
 //
 // A file named by -o is written into a new file beside it, which takes its place only once it
 // is complete: an error leaves no part of the output behind, and a file that was there stays as
-// it was. A device, pipe or socket named by -o (/dev/null, a FIFO) is written into, never
-// replaced.
+// it was. A symbolic link is written through, so its target gets the new file beside it; a link
+// that leads nowhere is refused, as cp refuses it. A device, pipe or socket named by -o
+// (/dev/null, a FIFO) is written into, never replaced.
 //
 // Example:
 //   Result<Output, CliError> output = Output::open("note.cipher");
