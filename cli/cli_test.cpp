@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -479,10 +482,12 @@ struct RawRun {
   bool closeStderr = false;
   std::vector<std::string> environment;  // NAME=value, on top of the test's own
   std::string program = BRELIX_CLI;
+  int descriptor3 = -1;  // given to the child as its descriptor 3, when set
 };
 
 struct RawOutcome {
   int status = -1;  // the exit status, or 128 + the signal that ended it
+  int signal = 0;   // the signal that ended it
   std::string out;
   std::string err;
 };
@@ -503,6 +508,15 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+// How a fixture of testing/ is preloaded into brelix-cli. Under qemu-user the shell and the script
+// in between are the build machine's programs, whose loader cannot take the fixture and says so on
+// standard error; qemu sets the variable for brelix-cli alone.
+#if defined(BRELIX_CLI_UNDER_QEMU)
+constexpr char kPreload[] = "QEMU_SET_ENV=LD_PRELOAD=";
+#else
+constexpr char kPreload[] = "LD_PRELOAD=";
+#endif
+
 class CliFaultTest : public CliTest {
  protected:
   // Qt cannot name, and so cannot remove, files whose names are not UTF-8.
@@ -513,7 +527,23 @@ class CliFaultTest : public CliTest {
     return path(QString()).toStdString() + std::string(name);
   }
 
+  // The environment that loads `fault` (a fixture of testing/) into brelix-cli.
+  static std::vector<std::string> preloaded(const std::string& fault) {
+    // The fixture comes before the sanitizers' run-time library, which then need not be first.
+    return {kPreload + fault,
+            "ASAN_OPTIONS=" +
+                std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+                ":verify_asan_link_order=0"};
+  }
+
   RawOutcome spawn(const RawRun& run) const {
+    const pid_t pid = start(run);
+    if (pid <= 0) return {};
+    return wait(run, pid);
+  }
+
+  // Starts a run; wait() ends it. Returns its process id, or 0 when it did not start.
+  pid_t start(const RawRun& run) const {
     const std::string io = home_.filePath(QStringLiteral("io-")).toStdString();
     writeAll(io + "in", run.input);
     posix_spawn_file_actions_t actions;
@@ -534,8 +564,19 @@ class CliFaultTest : public CliTest {
                                          0600);
       }
     }
+    if (run.descriptor3 >= 0) posix_spawn_file_actions_adddup2(&actions, run.descriptor3, 3);
     const std::string folder = work("");
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // The signals as a shell gives them to a program it starts in the foreground, whatever the
+    // test runner has made of them.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t standard;
+    sigemptyset(&standard);
+    posix_spawnattr_setsigmask(&attributes, &standard);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) sigaddset(&standard, signal);
+    posix_spawnattr_setsigdefault(&attributes, &standard);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     // The test's own environment without the variables set here, and without what run sets.
     std::vector<std::string> dropped = {
@@ -566,15 +607,21 @@ class CliFaultTest : public CliTest {
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    RawOutcome outcome;
     const int spawned =
-        posix_spawn(&pid, run.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&pid, run.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     EXPECT_EQ(spawned, 0) << run.program;
-    if (spawned != 0) return outcome;
+    return spawned == 0 ? pid : 0;
+  }
+
+  RawOutcome wait(const RawRun& run, pid_t pid) const {
+    const std::string io = home_.filePath(QStringLiteral("io-")).toStdString();
+    RawOutcome outcome;
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (!run.closeStdout) outcome.out = readAll(io + "out");
     if (!run.closeStderr) outcome.err = readAll(io + "err");
     return outcome;
@@ -723,26 +770,13 @@ TEST_F(CliFaultTest, KeyFilesAreBoundedAndPipesStillWork) {
   EXPECT_EQ(fromFifo.out, engineCipherText(kMessage, u"Heron#2", u"Fifo key").toStdString());
 }
 
-// How the fixture below is preloaded into brelix-cli. Under qemu-user the shell and the script in
-// between are the build machine's programs, whose loader cannot take the fixture and says so on
-// standard error; qemu sets the variable for brelix-cli alone.
-#if defined(BRELIX_CLI_UNDER_QEMU)
-constexpr char kPreload[] = "QEMU_SET_ENV=LD_PRELOAD=";
-#else
-constexpr char kPreload[] = "LD_PRELOAD=";
-#endif
-
 TEST_F(CliFaultTest, InputCutShortWhileReadIsRefused) {
   // The fixture cuts the file to half its size at brelix-cli's first read or mapping of it.
   const std::string input = work("message.txt");
   std::string message;
   while (message.size() < (std::size_t{4} << 20)) message += kMessage.toStdString();
-  const std::vector<std::string> fault = {
-      kPreload + std::string(BRELIX_SHRINKING_FILE_SHIM), "BRELIX_TEST_SHRINK_FILE=" + input,
-      // The fixture comes before the sanitizers' run-time library, which then need not be first.
-      "ASAN_OPTIONS=" +
-          std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-          ":verify_asan_link_order=0"};
+  std::vector<std::string> fault = preloaded(BRELIX_SHRINKING_FILE_SHIM);
+  fault.push_back("BRELIX_TEST_SHRINK_FILE=" + input);
   for (const bool throughStdin : {false, true}) {
     writeAll(input, message);
     writeAll(work("out.txt"), "earlier result\n");
@@ -763,6 +797,138 @@ TEST_F(CliFaultTest, InputCutShortWhileReadIsRefused) {
     EXPECT_LT(readAll(input).size(), message.size()) << "the fixture did not cut the file";
     EXPECT_EQ(workFiles(), (QStringList{QStringLiteral("message.txt"), QStringLiteral("out.txt")}));
   }
+}
+
+// Whether signal `number` is ignored by process `pid`, from the kernel's account of it.
+bool ignoresSignal(pid_t pid, int number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigIgn:")) {
+      return (std::stoull(line.substr(7), nullptr, 16) >> (number - 1) & 1) != 0;
+    }
+  }
+  ADD_FAILURE() << "no SigIgn line for " << pid;
+  return false;
+}
+
+TEST_F(CliFaultTest, EndingSignalsLeaveNothingBesideTheOutput) {
+#if defined(BRELIX_CLI_UNDER_QEMU)
+  // The process is the emulator's: the signals and the kernel's account of them are its own.
+  GTEST_SKIP() << "signals go to qemu-user, not to brelix-cli alone";
+#endif
+  std::string message;
+  while (message.size() < (std::size_t{8} << 20)) message += kMessage.toStdString();
+  writeAll(work("message.txt"), message);
+  struct Case {
+    int signal;
+    bool hangupIgnored;  // as nohup starts a program: a hangup then changes nothing
+  };
+  const Case cases[] = {
+      {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGXFSZ, false}, {SIGTERM, true}};
+  for (const Case& c : cases) {
+    const std::string what = strsignal(c.signal) + std::string(c.hangupIgnored ? " after HUP" : "");
+    writeAll(work("out.txt"), "earlier result\n");
+    const QStringList before = workFiles();
+    // The fixture stops brelix-cli at its first write into the new file, and says so here.
+    int paused[2];
+    ASSERT_EQ(pipe2(paused, O_CLOEXEC), 0);
+    RawRun run{.arguments = {"encrypt", "-o", "out.txt", "message.txt"},
+               .environment = preloaded(BRELIX_PAUSING_WRITE_SHIM),
+               .descriptor3 = paused[1]};
+    run.environment.push_back("BRELIX_TEST_PAUSED_FD=3");
+    if (c.hangupIgnored) {
+      run.arguments = {
+          "-c",         "trap '' HUP; exec \"$0\" \"$@\"", BRELIX_CLI, "encrypt", "-o", "out.txt",
+          "message.txt"};
+      run.program = "/bin/bash";
+    }
+    const pid_t pid = start(run);
+    close(paused[1]);
+    char byte = 0;
+    const bool midRun = pid > 0 && read(paused[0], &byte, 1) == 1;
+    close(paused[0]);
+    if (pid <= 0) continue;
+    if (midRun) {
+      EXPECT_EQ(workFiles().size(), before.size() + 1) << what << ": no new file to remove";
+      // SIGXFSZ's own action dumps core, which would be one more file.
+      const struct rlimit noCore {};
+      EXPECT_EQ(prlimit(pid, RLIMIT_CORE, &noCore, nullptr), 0);
+      if (c.hangupIgnored) {
+        EXPECT_TRUE(ignoresSignal(pid, SIGHUP));
+        kill(pid, SIGHUP);
+      }
+      kill(pid, c.signal);
+    }
+    const RawOutcome outcome = wait(run, pid);
+    ASSERT_TRUE(midRun) << what << ": " << outcome.err;
+    EXPECT_EQ(outcome.signal, c.signal) << what;
+    EXPECT_EQ(outcome.err, "") << what;
+    EXPECT_EQ(workFiles().join(' ').toStdString(), before.join(' ').toStdString()) << what;
+    EXPECT_EQ(readAll(work("out.txt")), "earlier result\n") << what;
+    // What a failure left, so that the next case starts as this one did.
+    for (const QString& file : workFiles()) {
+      if (!before.contains(file)) std::filesystem::remove(work(file.toStdString()));
+    }
+  }
+
+  // A file size limit raises SIGXFSZ itself, on the first write past it; a new OUT never appears.
+  std::filesystem::remove(work("out.txt"));
+  const RawOutcome limited =
+      spawn({.arguments = {"-c", "ulimit -c 0 -f 1; exec \"$0\" encrypt -o out.txt message.txt",
+                           BRELIX_CLI},
+             .program = "/bin/bash"});
+  EXPECT_EQ(limited.signal, SIGXFSZ);
+  EXPECT_EQ(workFiles().join(' ').toStdString(), "message.txt");
+}
+
+TEST_F(CliFaultTest, OutputThroughALinkNeedsItsTarget) {
+  writeAll(work("message.txt"), kMessage.toStdString());
+  ASSERT_EQ(mkdir(work("folder").c_str(), 0700), 0);
+  struct Case {
+    std::string target;   // of the link out.txt
+    std::string message;  // after "brelix-cli: cannot write out.txt: "; empty: written through
+  };
+  // A folder's names, links that lead nowhere included (which QDir leaves out).
+  const auto names = [this](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(work(folder))) {
+      found.push_back(entry.path().filename());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const Case cases[] = {
+      {"folder/old.txt", ""},
+      {"folder/new.txt", "not writing through a dangling symbolic link"},
+      {"no-such-folder/new.txt", "not writing through a dangling symbolic link"},
+      {"out.txt", "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    writeAll(work("folder/old.txt"), "earlier result\n");
+    ASSERT_EQ(symlink(c.target.c_str(), work("out.txt").c_str()), 0);
+    const RawOutcome outcome = spawn({.arguments = {"encrypt", "-o", "out.txt", "message.txt"}});
+    EXPECT_EQ(outcome.status, c.message.empty() ? 0 : 1) << c.target;
+    EXPECT_EQ(outcome.err,
+              c.message.empty() ? "" : "brelix-cli: cannot write out.txt: " + c.message + "\n");
+    // The link stays as it was, and nothing appears beside it or its target.
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(work("out.txt"), error), c.target);
+    EXPECT_EQ(names(""), (std::vector<std::string>{"folder", "message.txt", "out.txt"}));
+    EXPECT_EQ(names("folder"), std::vector<std::string>{"old.txt"}) << c.target;
+    EXPECT_EQ(readAll(work("folder/old.txt")),
+              c.target == "folder/old.txt" ? expectedCipher() : "earlier result\n");
+    ASSERT_EQ(unlink(work("out.txt").c_str()), 0);
+  }
+}
+
+TEST_F(CliFaultTest, OptionsAfterTheCommandWorkUnderPosixlyCorrect) {
+  writeAll(work("message.txt"), kMessage.toStdString());
+  const RawOutcome outcome =
+      spawn({.arguments = {"encrypt", "message.txt", "-o", "out.txt", "--exact"},
+             .environment = {"POSIXLY_CORRECT=1"}});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(u16(QByteArray::fromStdString(readAll(work("out.txt")))),
+            KeyedEngine(u"Heron#2", u"Fri; 08/6").cipherText(u16(kMessage)));
 }
 
 TEST_F(CliFaultTest, FullDiskNamesTheCause) {

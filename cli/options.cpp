@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace brelix {
 namespace {
@@ -28,9 +29,12 @@ constexpr option kLongOptions[] = {
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
-// The leading ':' has getopt report a missing value apart from an unknown option, and print
-// nothing itself; the leading '+' is not there, so operands and options may mix.
-constexpr char kShortOptions[] = ":o:hv";
+// The leading '-' has getopt hand over each operand in its place (as option code 1) instead of
+// stopping at the first one when POSIXLY_CORRECT is set: the command word comes first, so
+// without it no option could ever follow. The ':' has getopt report a missing value apart from
+// an unknown option, and print nothing itself.
+constexpr char kShortOptions[] = "-:o:hv";
+constexpr int kOperand = 1;
 
 constexpr char kHelp[] =
     "Usage: brelix-cli encrypt|decrypt [OPTION]... [FILE]\n"
@@ -107,11 +111,16 @@ std::string_view helpText() {
 Result<Options, CliError> parseCommandLine(int argc, char** argv) {
   Options options;
   bool noWebFix = false;
+  std::vector<const char*> operands;
   optind = 0;  // a fresh start for getopt, even when it ran before
   opterr = 0;
   for (;;) {
     const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (code == -1) break;
+    if (code == kOperand) {
+      operands.push_back(optarg);
+      continue;
+    }
     // What the user typed for this option: the word getopt has just passed.
     const char* typed = argv[optind - 1];
     CliStatus status;
@@ -145,9 +154,10 @@ Result<Options, CliError> parseCommandLine(int argc, char** argv) {
     if (!status.ok()) return status.error();
   }
 
-  const int operands = argc - optind;
-  if (operands == 0) return usageError("No command given.");
-  const std::string_view command = argv[optind];
+  // Those after "--".
+  operands.insert(operands.end(), argv + optind, argv + argc);
+  if (operands.empty()) return usageError("No command given.");
+  const std::string_view command = operands[0];
   if (command == "encrypt") {
     options.command = Command::kEncrypt;
   } else if (command == "decrypt") {
@@ -155,9 +165,10 @@ Result<Options, CliError> parseCommandLine(int argc, char** argv) {
   } else {
     return usageError("Unknown command " + quoteAlways(command) + ".");
   }
-  if (operands > 2) return usageError("Unexpected argument " + quoteAlways(argv[optind + 2]) + ".");
-  if (operands == 2) {
-    options.inputPath = argv[optind + 1];
+  if (operands.size() > 2)
+    return usageError("Unexpected argument " + quoteAlways(operands[2]) + ".");
+  if (operands.size() == 2) {
+    options.inputPath = operands[1];
     if (options.inputPath.empty()) return usageError("The FILE argument is empty.");
   }
   if (noWebFix && options.command == Command::kEncrypt) {

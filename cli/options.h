@@ -8,8 +8,9 @@
 //              [--no-web-fix]
 //   brelix-cli --help | --version
 //
-// Options and operands may come in any order, "--" ends the options, and a long option may be
-// shortened as long as it stays unambiguous (as the GNU tools read their command lines). Every
+// Options and operands may come in any order, whatever POSIXLY_CORRECT says; "--" ends the
+// options, and a long option may be shortened as long as it stays unambiguous (as the GNU tools
+// read their command lines). Every
 // path is kept as the bytes that were given, whatever the locale: file names need not be UTF-8.
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ TEST(OptionsTest, ReadsEveryOptionInAnyOrder) {
   EXPECT_EQ(options.lineBreaks, LineBreaks::kExact);
 }
 
-TEST(OptionsTest, DefaultsAndStandardStreams) {
+// The same whether POSIXLY_CORRECT is set or not.
+void expectDefaultsAndStandardStreams() {
   struct Case {
     std::vector<std::string> arguments;
     std::string input;
@@ -46,7 +48,9 @@ TEST(OptionsTest, DefaultsAndStandardStreams) {
       {{"encrypt", "-o", "-", "-"}, "-", "-"},
       {{"encrypt", "--output=x", "--", "-o"}, "-o", "x"},  // after "--", a file named -o
       {{"encrypt", "-ox", "f"}, "f", "x"},
-      {{"encrypt", "--out", "x"}, "-", "x"},  // a long option may be shortened
+      {{"encrypt", "--out", "x"}, "-", "x"},    // a long option may be shortened
+      {{"encrypt", "f", "-o", "x"}, "f", "x"},  // options after the operands
+      {{"-ox", "encrypt", "-"}, "-", "x"},
   };
   for (const Case& c : cases) {
     const Result<Options, CliError> parsed = parse(c.arguments);
@@ -58,6 +62,26 @@ TEST(OptionsTest, DefaultsAndStandardStreams) {
     EXPECT_EQ(parsed.value().lineBreaks, LineBreaks::kDesktop);
     EXPECT_TRUE(parsed.value().groupKeyPath.empty());
   }
+}
+
+TEST(OptionsTest, DefaultsAndStandardStreams) {
+  expectDefaultsAndStandardStreams();
+}
+
+TEST(OptionsTest, OptionsFollowTheCommandWhateverPosixlyCorrectSays) {
+  // The variable stops getopt at the first operand, and the command word is always one.
+  struct PosixlyCorrect {
+    PosixlyCorrect() { setenv("POSIXLY_CORRECT", "1", 1); }
+    ~PosixlyCorrect() { unsetenv("POSIXLY_CORRECT"); }
+  } posixlyCorrect;
+  expectDefaultsAndStandardStreams();
+  const Result<Options, CliError> decrypt = parse({"decrypt", "f", "--no-web-fix", "--exact"});
+  ASSERT_TRUE(decrypt.ok()) << decrypt.error().message;
+  EXPECT_FALSE(decrypt.value().webFix);
+  EXPECT_EQ(decrypt.value().lineBreaks, LineBreaks::kExact);
+  const Result<Options, CliError> extra = parse({"encrypt", "a", "-o", "out", "b"});
+  ASSERT_FALSE(extra.ok());
+  EXPECT_EQ(extra.error().message, "Unexpected argument 'b'. Try 'brelix-cli --help'.");
 }
 
 TEST(OptionsTest, HelpAndVersion) {

@@ -2,13 +2,19 @@
 // SPDX-License-Identifier: MIT
 #include "cli/output.h"
 
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +22,99 @@
 
 namespace brelix {
 namespace {
+
+// The signals that end a run from outside (^C, kill, a closed terminal, a file size limit):
+// they would otherwise leave the new file of -o OUT behind.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+// The new file to remove when one of them arrives. A fixed buffer, set before the handler can
+// see it, since the handler may neither allocate nor take a lock; it may run on any thread.
+char newFileToRemove[PATH_MAX];
+std::atomic<bool> hasNewFileToRemove{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void removeNewFileAndEnd(int signal) {
+  if (hasNewFileToRemove.load(std::memory_order_acquire)) unlink(newFileToRemove);
+  // Ended by the signal itself, so that the exit status says which one (130 for ^C). It is held
+  // off until the handler returns.
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Once per process. A signal that is ignored stays ignored (nohup's SIGHUP among them).
+void handleEndingSignals() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = removeNewFileAndEnd;
+    action.sa_mask = endingSignals();  // one handler at a time
+    for (const int signal : kEndingSignals) {
+      struct sigaction previous {};
+      if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+        sigaction(signal, &action, nullptr);
+      }
+    }
+    return true;
+  }();
+  static_cast<void>(installed);
+}
+
+// Holds the ending signals off this thread while the new file comes or goes and its name is
+// recorded or dropped, so that no signal finds the one without the other. The output is opened
+// between the streaming form's passes, when no other thread runs.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    const sigset_t set = endingSignals();
+    pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Creates the new file from `pattern` (ending in XXXXXX) and records its name for the handler.
+FileDescriptor createNewFile(std::string& pattern) {
+  handleEndingSignals();
+  const EndingSignalsHeld held;
+  FileDescriptor file(mkostemp(pattern.data(), O_CLOEXEC));
+  // A name that the system took is shorter than PATH_MAX.
+  if (file.valid() && pattern.size() < sizeof newFileToRemove) {
+    std::memcpy(newFileToRemove, pattern.c_str(), pattern.size() + 1);
+    hasNewFileToRemove.store(true, std::memory_order_release);
+  }
+  return file;
+}
+
+// Does `step` (the new file's removal or its rename, returning 0 or -1 with errno set) and, once
+// the new file is gone, forgets its name at once. Returns 0, or the errno of the failed step.
+template <typename Step>
+int endNewFile(const Step& step) {
+  const EndingSignalsHeld held;
+  if (step() != 0) return errno;
+  hasNewFileToRemove.store(false, std::memory_order_release);
+  return 0;
+}
+
+// Why `path`, which stat() could not follow (`cause`), cannot be written, when it is a symbolic
+// link: a link that leads nowhere is not written through, as cp refuses to, and not replaced.
+std::optional<CliError> brokenLink(const std::string& path, int cause, const std::string& what) {
+  struct stat link {};
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
+  if (cause == ENOENT) {
+    return CliError{kExitRefused, what + ": not writing through a dangling symbolic link"};
+  }
+  return systemError(what, cause);
+}
 
 // The file that a write to `path` should replace: the target of a symbolic link, so that the
 // link stays a link.
@@ -46,6 +145,9 @@ Result<Output, CliError> Output::open(const std::string& path) {
   const std::string cannotWrite = "cannot write " + output.where_;
   struct stat existing {};
   const bool exists = stat(path.c_str(), &existing) == 0;
+  if (const int cause = exists ? 0 : errno; cause != 0) {
+    if (std::optional<CliError> refused = brokenLink(path, cause, cannotWrite)) return *refused;
+  }
   if (exists && !S_ISREG(existing.st_mode)) {
     output.owned_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!output.owned_.valid()) return systemError(cannotWrite, errno);
@@ -54,7 +156,7 @@ Result<Output, CliError> Output::open(const std::string& path) {
   }
   output.target_ = exists ? resolvedTarget(path) : path;
   std::string pattern = output.target_ + ".XXXXXX";
-  output.owned_ = FileDescriptor(mkostemp(pattern.data(), O_CLOEXEC));
+  output.owned_ = createNewFile(pattern);
   if (!output.owned_.valid()) return systemError(cannotWrite, errno);
   output.newFile_ = std::move(pattern);
   output.fd_ = output.owned_.get();
@@ -72,7 +174,7 @@ Output::Output(Output&& other) noexcept
       newFile_(std::exchange(other.newFile_, std::string())) {}
 
 Output::~Output() {
-  if (!newFile_.empty()) unlink(newFile_.c_str());
+  if (!newFile_.empty()) endNewFile([&] { return unlink(newFile_.c_str()); });
 }
 
 CliStatus Output::write(std::string_view bytes) {
@@ -88,8 +190,9 @@ CliStatus Output::commit() {
   // On the disk before the rename, so that a crash leaves the old file or the whole new one.
   if (fsync(fd_) != 0) return systemError("cannot write " + where_, errno);
   if (const int error = owned_.close()) return systemError("cannot write " + where_, error);
-  if (std::rename(newFile_.c_str(), target_.c_str()) != 0) {
-    return systemError("cannot write " + where_, errno);
+  if (const int error =
+          endNewFile([&] { return std::rename(newFile_.c_str(), target_.c_str()); })) {
+    return systemError("cannot write " + where_, error);
   }
   newFile_.clear();
   return {};

@@ -4,10 +4,13 @@
 
 // brelix-cli's output: standard output, or the file named by -o.
 //
-// A file named by -o is written into a new file beside it, which takes its place only once it
-// is complete: an error leaves no part of the output behind, and a file that was there stays as
-// it was. A device, pipe or socket named by -o (/dev/null, a FIFO) is written into, never
-// replaced.
+// A file named by -o is written into a new file beside it (its name and ".XXXXXX"), which takes
+// its place only once it is complete: an error leaves no part of the output behind, and a file
+// that was there stays as it was. So does SIGINT, SIGTERM, SIGHUP or SIGXFSZ: the new file is
+// removed and the program ends by the signal (one that was ignored stays ignored). A symbolic
+// link is written through, so its target gets the new file beside it; a link that leads nowhere
+// is refused, as cp refuses it. A device, pipe or socket named by -o (/dev/null, a FIFO) is
+// written into, never replaced.
 //
 // Example:
 //   Result<Output, CliError> output = Output::open("note.cipher");
@@ -30,6 +33,7 @@ namespace brelix {
 class Output {
  public:
   // Opens the output named by `path` ("-": standard output; the name's bytes as given).
+  // REQUIRES: no other thread runs (the ending signals are held off this one alone).
   static Result<Output, CliError> open(const std::string& path);
 
   Output(Output&& other) noexcept;
