@@ -7,6 +7,8 @@
 #   pids        the processes the test started; each is ended on the way out, the last first
 #   wait_for    WHAT COMMAND...: waits until COMMAND succeeds, or fails naming WHAT
 #   start_xvfb  starts an X server of the test's own on a free display and exports DISPLAY
+#   skip_unless_ready CLI TOOL...: exits with CTest's skip code 77, and says why, unless the
+#               built brelix-cli CLI and every TOOL are there
 
 work=$(mktemp -d)
 pids=()
@@ -20,6 +22,18 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+skip_unless_ready() {
+  local cli=$1 tool
+  shift
+  if [ ! -x "$cli" ]; then
+    echo "SKIP: brelix-cli is not built ($cli)"
+    exit 77
+  fi
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/packages.txt)"; exit 77; }
+  done
+}
 
 # Up to 30 s: a sanitizer build on a loaded machine answers slowly.
 wait_for() {

@@ -16,16 +16,9 @@ brelix=$1
 cli=$2
 screenshot=$3
 
-if [ ! -x "$cli" ]; then
-  echo "SKIP: brelix-cli is not built ($cli)"
-  exit 77
-fi
-for tool in Xvfb openbox xdotool xclip import; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/packages.txt)"; exit 77; }
-done
-
 # shellcheck source=app/e2e_support.sh
 source "$(dirname "$0")/e2e_support.sh"
+skip_unless_ready "$cli" Xvfb openbox xdotool xclip import
 
 fail() {
   echo "FAIL: $*"

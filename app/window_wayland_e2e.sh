@@ -21,10 +21,6 @@ compositor=$1
 brelix=$2
 cli=$3
 
-if [ ! -x "$cli" ]; then
-  echo "SKIP: brelix-cli is not built ($cli)"
-  exit 77
-fi
 case $compositor in
   sway) tools=(sway swaymsg jq) ;;
   weston) tools=(weston import) ;;
@@ -33,14 +29,11 @@ case $compositor in
     exit 2
     ;;
 esac
-for tool in Xvfb wl-copy wl-paste xdotool "${tools[@]}"; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/packages.txt)"; exit 77; }
-done
-
 test_user="brelix-e2e"
 unset WAYLAND_DISPLAY SWAYSOCK
 # shellcheck source=app/e2e_support.sh
 source "$(dirname "$0")/e2e_support.sh"
+skip_unless_ready "$cli" Xvfb wl-copy wl-paste xdotool "${tools[@]}"
 
 fail() {
   echo "FAIL ($compositor): $*"
