@@ -7,8 +7,9 @@
 #   scripts/setup.sh test      install what is missing, build (the page too), run every test
 #   scripts/setup.sh sanitize  the same in build-asan, with AddressSanitizer and
 #                              UndefinedBehaviorSanitizer: any finding fails a test
-#   scripts/setup.sh web       build the browser page build-web/brelix.html with emscripten, then
-#                              the main build with it (which ships it), and run the browser tests
+#   scripts/setup.sh web       build the browser page build-web/brelix.html and the hosted site
+#                              build-web/site/ with emscripten, then the main build with the page
+#                              (which ships it), and run the browser tests in every engine
 #   scripts/setup.sh fuzz      build the libFuzzer targets with clang in build-fuzz and run each
 #                              from its seed corpus for FUZZ_SECONDS (default 60); any finding
 #                              fails, and its input is kept in build-fuzz/findings/
@@ -132,8 +133,8 @@ web() {
   # The browser tests check the page against brelix-cli, and the package ships the page.
   build -DBRELIX_WEB_PAGE="$web_dir/brelix.html"
   ctest --test-dir "$build_dir" --output-on-failure -L web
-  echo "The page: $web_dir/brelix.html"
-  (cd "$web_dir" && sha256sum brelix.html)
+  echo "The page: $web_dir/brelix.html; the hosted site, to copy to a web server: $web_dir/site/"
+  (cd "$web_dir" && sha256sum brelix.html site/index.html site/sw.js)
 }
 
 package() {

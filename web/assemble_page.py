@@ -20,16 +20,13 @@ def csp_hash(text):
     return "'sha256-" + base64.b64encode(digest).decode("ascii") + "'"
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("markup", "style", "engine-js", "engine-wasm", "script", "version", "out"):
-        parser.add_argument("--" + name, required=True)
-    args = parser.parse_args()
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
 
-    def read(path):
-        with open(path, encoding="utf-8") as f:
-            return f.read()
 
+def page_parts(args):
+    """The page's style and its whole script (the engine, its module and page.js)."""
     with open(args.engine_wasm, "rb") as f:
         wasm = base64.b64encode(f.read()).decode("ascii")
     script = (read(args.engine_js) + "\nconst kEngineWasm = \"" + wasm + "\";\n" +
@@ -40,13 +37,20 @@ def main():
                                   ("style", style, r"</style")):
         if re.search(forbidden, text, re.IGNORECASE):
             sys.exit(f"assemble_page.py: the page's {name} holds {forbidden}; it cannot be inlined")
+    return style, script
 
+
+def assemble(args, extra_policy=(), extra_head=""):
+    """The page's text: its markup with everything put in. `extra_policy` adds directives to
+    the Content-Security-Policy, `extra_head` markup at the end of the head."""
+    style, script = page_parts(args)
     # WebAssembly compiled from bytes needs 'wasm-unsafe-eval'; eval and new Function stay
     # forbidden (the engine's script is built without them).
     policy = "; ".join([
         "default-src 'none'",
         "script-src " + csp_hash(script) + " 'wasm-unsafe-eval'",
         "style-src " + csp_hash(style),
+        *extra_policy,
         "base-uri 'none'",
         "form-action 'none'",
     ])
@@ -56,8 +60,27 @@ def main():
         if page.count(marker) != 1:
             sys.exit(f"assemble_page.py: {args.markup} must hold {marker} once")
         page = page.replace(marker, value)
-    with open(args.out, "w", encoding="utf-8", newline="\n") as f:
-        f.write(page)
+    if extra_head:
+        if page.count("</head>") != 1:
+            sys.exit(f"assemble_page.py: {args.markup} must hold </head> once")
+        page = page.replace("</head>", extra_head + "</head>")
+    return page
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+def arguments(parser):
+    for name in ("markup", "style", "engine-js", "engine-wasm", "script", "version", "out"):
+        parser.add_argument("--" + name, required=True)
+    return parser.parse_args()
+
+
+def main():
+    args = arguments(argparse.ArgumentParser())
+    write(args.out, assemble(args))
 
 
 if __name__ == "__main__":

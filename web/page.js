@@ -17,6 +17,8 @@
       'Ctrl+V into the Cypher Text box instead.';
   const kCopyRefused = 'This browser does not let the page write the clipboard: select the ' +
       'cipher text and copy it with Ctrl+C instead.';
+  const kNotKept = 'This browser did not keep the page for use offline: it works while the ' +
+      'site can be reached.';
 
   const $ = (id) => document.getElementById(id);
   const Form1 = $('Form1');
@@ -339,4 +341,9 @@
     SrcMsg.focus();
     document.documentElement.dataset.ready = 'true';
   });
+  // The hosted page (the one that names a manifest) keeps itself for use offline; a page opened
+  // from disk has no worker.
+  if (document.querySelector('link[rel="manifest"]') && 'serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch(() => showNotice(kNotKept));
+  }
 })();
