@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The Brelix developers
 # SPDX-License-Identifier: MIT
-# The browser tests of the page BRELIX_WEB_PAGE, in the main build: Debian's headless chromium
-# driven by Selenium, the page's cipher text checked against this build's brelix-cli. Included
-# from the top-level CMakeLists.txt when a page is given.
+# The browser tests of the page BRELIX_WEB_PAGE and of the hosted site beside it, in the main
+# build: the page's cipher text checked against this build's brelix-cli in chromium, Firefox and
+# WebKit. Included from the top-level CMakeLists.txt when a page is given.
 #
 # Debian's own Python, the one that python3-selenium is installed for (another python3 may come
 # first on PATH).
@@ -13,3 +13,23 @@ add_test(NAME web_page
     --screenshot ${CMAKE_BINARY_DIR}/web/brelix-page.png -v)
 set_tests_properties(web_page PROPERTIES LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/web)
+
+# The same checks in each of the three browser engines, from the one table of cases
+# web/cases.json (engines.py says what each engine needs to run here: chromium and WebKitGTK by
+# Selenium, WebKit in an Xvfb of its own; Firefox ESR over WebDriver BiDi by puppeteer-core from
+# web/node_modules). An engine that is not installed is skipped.
+foreach(engine chromium firefox webkit)
+  add_test(NAME web_engine_${engine}
+    COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/engine_test.py --engine ${engine}
+      --page ${BRELIX_WEB_PAGE} --cli $<TARGET_FILE:brelix-cli>
+      --screenshot ${CMAKE_BINARY_DIR}/web/brelix-${engine}.png -v)
+  set_tests_properties(web_engine_${engine} PROPERTIES LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()
+
+# The hosted site that the page's build writes beside it, behind a real nginx on a loopback
+# port: installed, then offline.
+get_filename_component(brelix_web_site ${BRELIX_WEB_PAGE} DIRECTORY)
+add_test(NAME web_site
+  COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/site_test.py
+    --site ${brelix_web_site}/site --page ${BRELIX_WEB_PAGE} --cli $<TARGET_FILE:brelix-cli> -v)
+set_tests_properties(web_site PROPERTIES LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)

@@ -11,10 +11,7 @@ import argparse
 import http.server
 import json
 import os
-import re
-import subprocess
 import sys
-import tempfile
 import threading
 import unittest
 
@@ -35,6 +32,7 @@ def skip_unless_browser():
 skip_unless_browser()
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
+import cases  # noqa: E402
 
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
@@ -44,8 +42,8 @@ PAGE = None
 CLI = None
 SCREENSHOT = None
 
-DEFAULT_GROK = "Heron#2"
-DEFAULT_KOD = "Fri; 08/6"
+DEFAULT_GROK = cases.DEFAULT_GROK
+DEFAULT_KOD = cases.DEFAULT_KOD
 
 # What the window holds at start-up, line breaks as a text area gives them.
 START_CYPHER = ("Copy out going cypher text from here ande\n" + " " * 15 + "\n"
@@ -81,20 +79,12 @@ TAB_CYCLE = ["SrcMsg", "Cypher", "InMsg", "Command1", "Command2", "PP_key", "GK_
              "Kod", "Command3", "Command4", "Command5", "Web", "SrcMsg"]
 
 
-def cli(command, text, grok=DEFAULT_GROK, kod=DEFAULT_KOD, *options):
+def cli(command, text, *keys_and_options):
     """brelix-cli's output for `text` (UTF-8, LF line breaks) under the two keys."""
-    with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ, BRELIX_GROK=grok, BRELIX_KOD=kod, HOME=home,
-                   XDG_CONFIG_HOME=os.path.join(home, "config"))
-        done = subprocess.run([CLI, command, *options], input=text.encode("utf-8"), env=env,
-                              capture_output=True, check=True)
-    return done.stdout.decode("utf-8")
+    return cases.cli(CLI, command, text, *keys_and_options)
 
 
-def edited(message):
-    """The outgoing message as Encript writes it back: leading line breaks dropped, grave
-    accents made apostrophes."""
-    return re.sub(r"^\n+", "", message).replace("`", "'")
+edited = cases.edited
 
 
 class PageTest(unittest.TestCase):
@@ -256,26 +246,7 @@ class PageTest(unittest.TestCase):
     # --- Encript and Decript ---------------------------------------------------------------
 
     def test_encript_gives_the_cipher_text_of_brelix_cli(self):
-        cases = [
-            ("Meet at noon, by the bridge.\nBring the ~ 'key' & 42 maps!", DEFAULT_GROK, DEFAULT_KOD),
-            ("tab\tbetween\t\tand at end\t", DEFAULT_GROK, DEFAULT_KOD),
-            ("`quoted` and ~tilde~ and ``", DEFAULT_GROK, DEFAULT_KOD),
-            ("Café crème, naïve façade, Ångström, € 5", DEFAULT_GROK, DEFAULT_KOD),
-            ("An emoji 😀 in the middle", DEFAULT_GROK, DEFAULT_KOD),
-            ("no\u00a0break\u00a0space", DEFAULT_GROK, DEFAULT_KOD),
-            ("\n\n\nafter three blank lines\n\n\n\n", DEFAULT_GROK, DEFAULT_KOD),
-            ("abc     ", DEFAULT_GROK, DEFAULT_KOD),
-            ("12345678", DEFAULT_GROK, DEFAULT_KOD),
-            (" \nspace, then a line break", DEFAULT_GROK, DEFAULT_KOD),
-            ("x" * 93 + "\n" + "y" * 94, DEFAULT_GROK, DEFAULT_KOD),
-            ("", DEFAULT_GROK, DEFAULT_KOD),
-            ("\n\n", DEFAULT_GROK, DEFAULT_KOD),
-            ("Two keys of our own.\nLine two.", "Owl&Lantern 7", "Tue; 22/12"),
-            ("Keys beyond ASCII", "Café €5 ñ", "日本 😀 `~"),
-            ("Keys of spaces", "   ", "\t"),
-            ("A long key", "k" * 300, "Q" * 95),
-        ]
-        for message, grok, kod in cases:
+        for _, message, grok, kod in cases.CASES:
             with self.subTest(message=message, grok=grok, kod=kod):
                 self.set_keys(grok, kod)
                 cipher = self.encript(message)

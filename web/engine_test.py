@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
+"""The page brelix.html in one browser engine (engines.py): the shared table of cases
+(cases.json) against brelix-cli, Web Fix both ways, the key boxes' derivation when they lose the
+focus and their fill-in texts, the too-long key's refusal, the about box, and a screenshot of
+the desktop layout. The same checks run in chromium, Firefox and WebKit.
+
+    engine_test.py --engine chromium|firefox|webkit --page build-web/brelix.html
+                   --cli build/cli/brelix-cli [--screenshot out.png] [unittest options]
+"""
+import argparse
+import os
+import struct
+import sys
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cases  # noqa: E402
+import engines  # noqa: E402
+
+ENGINE = PAGE = CLI = SCREENSHOT = None
+GROK, KOD = cases.DEFAULT_GROK, cases.DEFAULT_KOD
+
+
+def cli(command, text, *keys_and_options):
+    return cases.cli(CLI, command, text, *keys_and_options)
+
+
+class EngineTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.engine = engines.ENGINES[ENGINE]()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.engine.quit()
+
+    def setUp(self):
+        self.engine.open("file://" + PAGE)
+
+    def js(self, body, *args):
+        return self.engine.js(body, *args)
+
+    def value(self, control):
+        return self.js("return document.getElementById(arguments[0]).value", control)
+
+    def set_value(self, control, text):
+        self.js("document.getElementById(arguments[0]).value = arguments[1]", control, text)
+
+    def set_keys(self, grok, kod):
+        """Puts the keys into their boxes and lets each lose the focus, as a user would."""
+        self.set_value("Grok", grok)
+        self.set_value("Kod", kod)
+        self.js("Grok.focus(); Kod.focus(); SrcMsg.focus();")
+
+    def texts(self):
+        return self.js("return [SrcMsg.value, Cypher.value, InMsg.value, Grok.value, Kod.value]")
+
+    def dialog(self):
+        """(title, prompt, buttons) of the open message box, or None."""
+        return self.js("""
+            const d = document.getElementById('MessageBox');
+            if (!d.open) return null;
+            return [MessageBoxTitle.textContent, MessageBoxPrompt.textContent,
+                    [...d.querySelectorAll('button')].map((b) => b.textContent)];""")
+
+    def encript(self, message):
+        self.set_value("SrcMsg", message)
+        self.engine.click("Command1")
+        return self.value("Cypher")
+
+    def decript(self, cipher):
+        self.set_value("Cypher", cipher)
+        self.engine.click("Command2")
+        return self.value("InMsg")
+
+    def test_case_table_against_brelix_cli(self):
+        for name, message, grok, kod in cases.CASES:
+            with self.subTest(name):
+                self.set_keys(grok, kod)
+                cipher = self.encript(message)
+                self.assertEqual(cipher, cli("encrypt", message, grok, kod))
+                self.assertEqual(self.value("SrcMsg"), cases.edited(message))
+                self.assertEqual(self.decript(cipher), cli("decrypt", cipher, grok, kod))
+
+    def test_web_fix_both_ways(self):
+        message = "Meet at noon, by the bridge.\nBring the ~ 'key' & 42 maps!\n"
+        lines = self.encript(message).split("\n")
+        sprinkled = "  " + lines[0][:5] + " " + lines[0][5:9] + "    " + lines[0][9:] + " \n" + \
+            " " + " ".join(lines[1]) + "\n"
+        self.assertEqual(self.decript(sprinkled), message)
+        self.engine.click("Web")
+        self.assertFalse(self.js("return Web.checked"))
+        jumble = self.decript(sprinkled)
+        self.assertNotEqual(jumble, message)
+        self.assertEqual(jumble, cli("decrypt", sprinkled, GROK, KOD, "--no-web-fix"))
+
+    def test_typed_keys_are_derived_as_their_box_loses_the_focus(self):
+        grok, kod = "Owl&Lantern 7", "Tue; 22/12"
+        message = "Typed keys count."
+        self.set_value("SrcMsg", message)
+        self.engine.click("Grok")
+        self.js("Grok.select()")
+        self.engine.type(grok)
+        # The press on Encript takes the focus from the box, whose key is derived before the
+        # click runs.
+        self.engine.click("Command1")
+        self.assertEqual(self.value("Cypher"), cli("encrypt", message, grok, KOD))
+        self.engine.click("Kod")
+        self.js("Kod.select()")
+        self.engine.type(kod)
+        self.engine.press("Tab")
+        self.assertEqual(self.js("return document.activeElement.id"), "Command3")
+        self.engine.click("Command1")
+        self.assertEqual(self.value("Cypher"), cli("encrypt", message, grok, kod))
+
+    def test_an_emptied_key_box_gets_its_fill_in_text(self):
+        message = "Fill-in keys."
+        self.set_value("SrcMsg", message)
+        for box, fill_in in (("Grok", " - - - "), ("Kod", "Vvinu w Qui!")):
+            self.engine.click(box)
+            self.js("document.getElementById(arguments[0]).select()", box)
+            self.engine.press("Backspace")
+            self.assertEqual(self.value(box), "")
+            self.engine.click("Command1")
+            self.assertEqual(self.value(box), fill_in)
+        self.assertEqual(self.value("Cypher"), cli("encrypt", message, "", ""))
+
+    def test_a_too_long_key_is_refused_and_changes_nothing(self):
+        self.encript("Before the refusal.")
+        before = self.texts()
+        too_long = "é" * 5000
+        self.set_value("Grok", too_long)
+        self.engine.click("Grok")
+        self.engine.click("Command1")
+        self.assertEqual(self.dialog(), ["Brelix MessageBox", "The group key (GROK) is too long.",
+                                         ["OK"]])
+        self.engine.click("MessageBoxOk")
+        self.assertIsNone(self.dialog(), "one refusal, one message box")
+        self.assertEqual(self.texts(), before[:3] + [too_long, KOD])
+        # Leaving the box by keyboard tells at once.
+        self.set_value("Grok", GROK)
+        self.set_value("Kod", "~" * 6000)
+        self.engine.click("Kod")
+        self.engine.press("Tab")
+        self.assertEqual(self.dialog()[1], "The key of the day (KOD) is too long.")
+        self.engine.click("MessageBoxOk")
+        self.assertEqual(self.value("Kod"), "~" * 6000)
+
+    def test_about_box(self):
+        before = self.texts()
+        self.engine.click("Label10")
+        self.assertEqual(self.dialog(), ["Brelix MessageBox", "Thank You for using Brelix", ["OK"]])
+        self.assertEqual(self.js("return [MessageBox.matches(':modal'), document.activeElement.id]"),
+                         [True, "MessageBoxOk"])
+        self.engine.click("MessageBoxOk")
+        self.assertIsNone(self.dialog())
+        self.assertEqual(self.texts(), before)
+
+    def test_desktop_layout_screenshot(self):
+        # The window's size, in CSS pixels, unscaled at a desktop width.
+        self.assertEqual(self.js("const r = Form1.getBoundingClientRect(); return [r.width, r.height]"),
+                         [456, 299])
+        if not SCREENSHOT:
+            self.skipTest("no --screenshot path given")
+        self.encript("Meet at noon, by the bridge.\nBring the ~ 'key' & 42 maps!")
+        self.js("SrcMsg.focus(); SrcMsg.setSelectionRange(0, 0);")
+        self.engine.screenshot("Form1", SCREENSHOT)
+        width, height, pixels = png_pixels(SCREENSHOT)
+        self.assertEqual((width, height), (456, 299))
+        # A page drawn at all, not a blank or black picture: the form has many colours.
+        self.assertGreater(len(set(pixels)), 100)
+
+
+def png_pixels(path):
+    """(width, height, the raw bytes of its rows) of the 8-bit PNG at `path`: enough to tell a
+    drawn page from a blank one, without an image library."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path} is not a PNG")
+    width, height = struct.unpack(">II", data[16:24])
+    idat, at = b"", 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    row = len(raw) // height
+    channels = (row - 1) // width
+    # Each row's filter byte apart, the bytes of each pixel taken together. Filtered rows give
+    # differences, not colours, but a uniform picture still gives a handful of values.
+    pixels = [raw[r * row + 1 + i:r * row + 1 + i + channels]
+              for r in range(height) for i in range(0, width * channels, channels)]
+    return width, height, pixels
+
+
+def main():
+    global ENGINE, PAGE, CLI, SCREENSHOT
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--engine", required=True, choices=sorted(engines.ENGINES))
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--screenshot")
+    args, rest = parser.parse_known_args()
+    lacks = engines.missing(args.engine)
+    if lacks:
+        print(f"SKIP: {args.engine}: " + ", ".join(lacks) + " not installed")
+        sys.exit(77)
+    ENGINE, SCREENSHOT = args.engine, args.screenshot
+    PAGE, CLI = os.path.abspath(args.page), os.path.abspath(args.cli)
+    for path in (PAGE, CLI):
+        if not os.path.exists(path):
+            sys.exit(f"engine_test.py: {path} does not exist")
+    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    main()
