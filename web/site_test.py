@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
+"""The hosted site (build-web/site) behind a real web server: Debian's nginx, started by the
+test on a loopback port with a configuration of its own, and Debian's headless chromium. The
+site installs (chromium finds its manifest complete), its policy is the page's with the
+manifest, its icons and the worker let in from the site itself and nothing more, and once visited it enciphers with the server
+stopped, and keeps the page it first had until a new version is published.
+
+    site_test.py --site build-web/site --page build-web/brelix.html --cli build/cli/brelix-cli
+                 [unittest options]
+"""
+import argparse
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cases  # noqa: E402
+import engines  # noqa: E402
+
+NGINX = "/usr/sbin/nginx"
+SITE = PAGE = CLI = None
+
+# Served as it is, by a server that runs as this user, in the foreground, with every file it
+# writes in its own folder. The manifest's type is not among nginx's own.
+kConfig = """
+daemon off;
+master_process off;
+pid {dir}/nginx.pid;
+error_log {dir}/error.log;
+events {{ worker_connections 64; }}
+http {{
+  include /etc/nginx/mime.types;
+  types {{ application/manifest+json webmanifest; }}
+  access_log {dir}/access.log;
+  client_body_temp_path {dir}/body;
+  proxy_temp_path {dir}/proxy;
+  fastcgi_temp_path {dir}/fastcgi;
+  uwsgi_temp_path {dir}/uwsgi;
+  scgi_temp_path {dir}/scgi;
+  server {{
+    listen 127.0.0.1:{port};
+    root {root};
+  }}
+}}
+"""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebServer:
+    """nginx serving `root` on 127.0.0.1:port until stop()."""
+
+    def __init__(self, root, port):
+        self.dir = tempfile.mkdtemp(prefix="brelix-nginx-")
+        self.port = port
+        config = os.path.join(self.dir, "nginx.conf")
+        with open(config, "w") as f:
+            f.write(kConfig.format(dir=self.dir, port=port, root=root))
+        self.process = subprocess.Popen([NGINX, "-p", self.dir, "-e", os.path.join(self.dir, "error.log"),
+                                         "-c", config], stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not self.answers():
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("nginx did not start: " + self.log())
+            time.sleep(0.05)
+
+    def answers(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+
+    def log(self):
+        with open(os.path.join(self.dir, "error.log"), errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def page_policy(path):
+    with open(path, encoding="utf-8") as f:
+        return re.search(r'http-equiv="Content-Security-Policy" content="([^"]*)"', f.read())[1]
+
+
+class SiteTest(unittest.TestCase):
+    def setUp(self):
+        # A copy of its own, which a test may publish a new version into.
+        self.root = tempfile.mkdtemp(prefix="brelix-site-")
+        shutil.copytree(SITE, self.root, dirs_exist_ok=True)
+        self.port = free_port()
+        self.url = f"http://127.0.0.1:{self.port}/"
+        self.server = WebServer(self.root, self.port)
+        self.engine = engines.Chromium()
+        self.driver = self.engine.driver
+
+    def tearDown(self):
+        self.engine.quit()
+        self.server.stop()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def js(self, body, *args):
+        return self.driver.execute_script(body, *args)
+
+    def visit(self):
+        """Opens the site and waits until its service worker controls the page."""
+        self.engine.open(self.url)
+        self.assertEqual(self.js("""return navigator.serviceWorker.ready.then(() =>
+            new Promise((done) => {
+              if (navigator.serviceWorker.controller) return done(true);
+              navigator.serviceWorker.addEventListener('controllerchange', () => done(true));
+            }));"""), True)
+
+    def enciphers(self):
+        message = "Offline, and still the same cipher text."
+        self.js("SrcMsg.value = arguments[0]", message)
+        self.engine.click("Command1")
+        self.assertEqual(self.js("return Cypher.value"), cases.cli(CLI, "encrypt", message))
+
+    def test_installs_with_the_pages_policy_and_only_its_own_files_added(self):
+        self.visit()
+        self.assertEqual(self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}),
+                         {"installabilityErrors": []})
+        manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(manifest["url"], self.url + "manifest.webmanifest")
+        self.assertEqual(manifest["errors"], [])
+        self.assertEqual(self.js("return navigator.serviceWorker.controller.scriptURL"),
+                         self.url + "sw.js")
+        policy = self.js("return document.querySelector("
+                         "'meta[http-equiv=\"Content-Security-Policy\"]').content")
+        self.assertEqual(policy, page_policy(PAGE).replace(
+            "; base-uri", "; img-src 'self'; manifest-src 'self'; worker-src 'self'; base-uri"))
+        self.assertEqual(self.driver.get_log("browser"), [])
+        self.enciphers()
+
+    def test_works_offline_and_keeps_its_page_until_a_new_version(self):
+        self.visit()
+        title = self.driver.title
+        self.server.stop()
+        self.assertFalse(self.server.answers())
+        for url in (self.url, self.url + "index.html?from=home-screen"):
+            with self.subTest(url=url):
+                self.engine.open(url)
+                self.enciphers()
+
+        # The same version with another page on the host: the kept page stays.
+        index = os.path.join(self.root, "index.html")
+        with open(index, encoding="utf-8") as f:
+            page = f.read()
+        with open(index, "w", encoding="utf-8") as f:
+            f.write(page.replace("<title>", "<title>Changed "))
+        self.server = WebServer(self.root, self.port)
+        self.engine.open(self.url)
+        self.assertEqual(self.js("return navigator.serviceWorker.getRegistration()"
+                                 ".then((r) => r.update()).then(() => document.title)"), title)
+        self.engine.open(self.url)
+        self.assertEqual(self.driver.title, title)
+
+        # A new version published: its worker takes the new page, which is served once the
+        # old page is closed.
+        worker = os.path.join(self.root, "sw.js")
+        with open(worker, encoding="utf-8") as f:
+            text = f.read()
+        with open(worker, "w", encoding="utf-8") as f:
+            f.write(re.sub(r"const kCache = 'brelix-[^']*';", "const kCache = 'brelix-99.0.0';", text))
+        self.js("""return navigator.serviceWorker.getRegistration().then((r) => r.update())
+                     .then(() => true)""")
+        self.driver.get("about:blank")
+        deadline = time.monotonic() + 20
+        while True:
+            self.engine.open(self.url)
+            if self.driver.title != title or time.monotonic() > deadline:
+                break
+            self.driver.get("about:blank")
+            time.sleep(0.2)
+        self.assertEqual(self.driver.title, "Changed " + title)
+        self.assertEqual(self.js("return caches.keys()"), ["brelix-99.0.0"])
+
+
+def main():
+    global SITE, PAGE, CLI
+    parser = argparse.ArgumentParser(add_help=False)
+    for name in ("site", "page", "cli"):
+        parser.add_argument("--" + name, required=True)
+    args, rest = parser.parse_known_args()
+    lacks = engines.missing("chromium") + [t for t in (NGINX,) if not os.path.exists(t)]
+    if lacks:
+        print("SKIP: " + ", ".join(lacks) + " not installed")
+        sys.exit(77)
+    SITE, PAGE, CLI = (os.path.abspath(p) for p in (args.site, args.page, args.cli))
+    for path in (SITE, PAGE, CLI):
+        if not os.path.exists(path):
+            sys.exit(f"site_test.py: {path} does not exist")
+    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    main()
