@@ -33,7 +33,8 @@ def main():
     worker = assemble_page.read(os.path.join(source, "sw.js"))
     if worker.count("@BRELIX_VERSION@") != 1:
         raise SystemExit("assemble_site.py: sw.js must hold @BRELIX_VERSION@ once")
-    assemble_page.write(os.path.join(out, "sw.js"), worker.replace("@BRELIX_VERSION@", args.version))
+    worker = worker.replace("@BRELIX_VERSION@", args.version)
+    assemble_page.write(os.path.join(out, "sw.js"), worker)
     shutil.copyfile(os.path.join(source, "manifest.webmanifest"),
                     os.path.join(out, "manifest.webmanifest"))
     for icon in sorted(os.listdir(os.path.join(source, "icons"))):

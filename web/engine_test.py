@@ -153,16 +153,17 @@ class EngineTest(unittest.TestCase):
         before = self.texts()
         self.engine.click("Label10")
         self.assertEqual(self.dialog(), ["Brelix MessageBox", "Thank You for using Brelix", ["OK"]])
-        self.assertEqual(self.js("return [MessageBox.matches(':modal'), document.activeElement.id]"),
-                         [True, "MessageBoxOk"])
+        # Modal, with the focus on its button.
+        modal = self.js("return [MessageBox.matches(':modal'), document.activeElement.id]")
+        self.assertEqual(modal, [True, "MessageBoxOk"])
         self.engine.click("MessageBoxOk")
         self.assertIsNone(self.dialog())
         self.assertEqual(self.texts(), before)
 
     def test_desktop_layout_screenshot(self):
         # The window's size, in CSS pixels, unscaled at a desktop width.
-        self.assertEqual(self.js("const r = Form1.getBoundingClientRect(); return [r.width, r.height]"),
-                         [456, 299])
+        size = self.js("const r = Form1.getBoundingClientRect(); return [r.width, r.height]")
+        self.assertEqual(size, [456, 299])
         if not SCREENSHOT:
             self.skipTest("no --screenshot path given")
         self.encript("Meet at noon, by the bridge.\nBring the ~ 'key' & 42 maps!")

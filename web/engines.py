@@ -38,7 +38,8 @@ def missing(name):
     """What the engine `name` needs and this machine lacks (empty when it has everything)."""
     selenium = [] if importlib.util.find_spec("selenium") else ["python3-selenium"]
     if name == "chromium":
-        return [t for t in ("/usr/bin/chromium", "/usr/bin/chromedriver") if not os.path.exists(t)] + selenium
+        tools = ("/usr/bin/chromium", "/usr/bin/chromedriver")
+        return [t for t in tools if not os.path.exists(t)] + selenium
     if name == "webkit":
         return [t for t in (WEBKIT_DRIVER, MINIBROWSER, XVFB) if not os.path.exists(t)] + selenium
     if name == "firefox":

@@ -3,9 +3,10 @@
 # SPDX-License-Identifier: MIT
 """The hosted site (build-web/site) behind a real web server: Debian's nginx, started by the
 test on a loopback port with a configuration of its own, and Debian's headless chromium. The
-site installs (chromium finds its manifest complete), its policy is the page's with the
-manifest, its icons and the worker let in from the site itself and nothing more, and once visited it enciphers with the server
-stopped, and keeps the page it first had until a new version is published.
+site installs (chromium finds its manifest complete); its policy is the page's, with the
+manifest, its icons and the worker let in from the site itself and nothing more; once visited,
+it enciphers with the server stopped, and keeps the page it first had until a new version is
+published.
 
     site_test.py --site build-web/site --page build-web/brelix.html --cli build/cli/brelix-cli
                  [unittest options]
@@ -68,8 +69,9 @@ class WebServer:
         config = os.path.join(self.dir, "nginx.conf")
         with open(config, "w") as f:
             f.write(kConfig.format(dir=self.dir, port=port, root=root))
-        self.process = subprocess.Popen([NGINX, "-p", self.dir, "-e", os.path.join(self.dir, "error.log"),
-                                         "-c", config], stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen(
+            [NGINX, "-p", self.dir, "-e", os.path.join(self.dir, "error.log"), "-c", config],
+            stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while not self.answers():
             if self.process.poll() is not None or time.monotonic() > deadline:
@@ -179,7 +181,8 @@ class SiteTest(unittest.TestCase):
         with open(worker, encoding="utf-8") as f:
             text = f.read()
         with open(worker, "w", encoding="utf-8") as f:
-            f.write(re.sub(r"const kCache = 'brelix-[^']*';", "const kCache = 'brelix-99.0.0';", text))
+            f.write(re.sub(r"const kCache = 'brelix-[^']*';", "const kCache = 'brelix-99.0.0';",
+                           text))
         self.js("""return navigator.serviceWorker.getRegistration().then((r) => r.update())
                      .then(() => true)""")
         self.driver.get("about:blank")
