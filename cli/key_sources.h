@@ -25,7 +25,9 @@ inline constexpr std::size_t kKeyFileLimit = std::size_t{64} << 10;
 
 struct Key {
   std::u16string text;
-  std::string where;  // for messages: "grok.txt (--grok-file)", "BRELIX_KOD", a setting
+  // For messages: "grok.txt (--grok-file)", "BRELIX_KOD", or the setting,
+  // "/home/ann/.config/Brelix/brelix.conf [InitialGroupKey]"; file names quoted (quoteName).
+  std::string where;
 };
 
 // Reads the key of `role`, from the file `path` when it is not empty. Fails with status 1 when
