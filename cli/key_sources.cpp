@@ -101,4 +101,13 @@ Result<Key, CliError> readKey(KeyRole role, const std::string& path) {
   return Key{std::move(setting.value().text), settingWhere(setting.value().file, role)};
 }
 
+CliError refusedKey(CipherError error, const Key& groupKey, const Key& dayKey) {
+  const Key* refused = error == keyRole(KeyRole::kGroup).tooLong ? &groupKey
+                       : error == keyRole(KeyRole::kDay).tooLong ? &dayKey
+                                                                 : nullptr;
+  std::string message(errorMessage(error));
+  if (refused == nullptr) return {kExitRefused, std::move(message)};
+  return {kExitRefused, refused->where + ": " + message};
+}
+
 }  // namespace brelix

@@ -34,4 +34,8 @@ struct Key {
 // the source is unreadable, not UTF-8 or too long.
 Result<Key, CliError> readKey(KeyRole role, const std::string& path);
 
+// A key that the engine refused, named by its source, status 1: e.g. "BRELIX_KOD: The key of
+// the day (KOD) is too long." An error that names no key is its sentence alone.
+CliError refusedKey(CipherError error, const Key& groupKey, const Key& dayKey);
+
 }  // namespace brelix
