@@ -592,11 +592,12 @@ class CliFaultTest : public CliTest {
         environment.emplace_back(entry);
       }
     }
+    // The run's own before the defaults: of two entries of one name, getenv takes the first.
+    environment.insert(environment.end(), run.environment.begin(), run.environment.end());
     environment.push_back("HOME=" + home_.path().toStdString());
     environment.push_back("XDG_CONFIG_HOME=" +
                           home_.filePath(QStringLiteral(".config")).toStdString());
     environment.push_back("XDG_CONFIG_DIRS=" + home_.filePath(QStringLiteral("xdg")).toStdString());
-    environment.insert(environment.end(), run.environment.begin(), run.environment.end());
 
     std::vector<std::string> arguments{run.program};
     arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
@@ -676,6 +677,45 @@ TEST_F(CliFaultTest, NamesInMessagesAreQuotedOnOneLine) {
     const RawOutcome outcome = spawn({.arguments = c.arguments, .input = "x"});
     EXPECT_NE(outcome.status, 0);
     EXPECT_EQ(outcome.err, "brelix-cli: " + c.message + "\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+// The settings file is a file name like any other: quoted, so that a folder whose name holds a
+// line break cannot split the message or forge a second line.
+TEST_F(CliFaultTest, TheSettingsFileIsNamedOnOneLineWhateverItsFolderIsCalled) {
+  const std::string home = home_.path().toStdString();
+  if (home.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-") !=
+      std::string::npos) {
+    GTEST_SKIP() << "the temporary folder's own name needs quoting: " << home;
+  }
+  const std::string config = home + "/cfg\nbrelix-cli: forged";
+  const std::string file = config + "/Brelix/brelix.conf";
+  ASSERT_TRUE(std::filesystem::create_directories(config + "/Brelix"));
+  const std::string quoted = "'" + home + "/cfg'$'\\n''brelix-cli: forged/Brelix/brelix.conf'";
+  struct Case {
+    std::optional<std::string> settings;  // none: a folder in the file's place
+    std::string message;                  // after the file's name
+  };
+  const Case cases[] = {
+      {"[General]\nInitialKeyOfTheDay=Fri, 08/6\n",
+       " [InitialKeyOfTheDay]: the value is not a single text; put it in double quotes"},
+      {"[General]\nInitialGroupKey=" + std::string(5838, '~') + "\n",
+       " [InitialGroupKey]: The group key (GROK) is too long."},
+      {std::nullopt, ": the settings file is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(file);
+    if (c.settings) {
+      writeAll(file, *c.settings);
+    } else {
+      ASSERT_TRUE(std::filesystem::create_directory(file));
+    }
+    const RawOutcome outcome = spawn(
+        {.arguments = {"encrypt"}, .input = "x", .environment = {"XDG_CONFIG_HOME=" + config}});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "brelix-cli: " + quoted + c.message + "\n");
     EXPECT_EQ(outcome.out, "");
   }
 }

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "cipher/key_role.h"
 #include "cli/file_descriptor.h"
 #include "cli/text_io.h"
 #include "settings/key_settings.h"
@@ -37,6 +39,14 @@ Result<std::string, CliError> readKeyBytes(const std::string& path, const std::s
   }
   bytes.resize(size);
   return bytes;
+}
+
+// The settings file as brelix-cli names it, quoted as every file name is, and the key's name
+// when the refusal is of one key's value.
+std::string settingWhere(const std::string& file, std::optional<KeyRole> key) {
+  std::string where = quoteName(file);
+  if (key) where += " [" + std::string(keySetting(*key).name) + "]";
+  return where;
 }
 
 // How each key is named on the command line and in the environment.
@@ -85,9 +95,19 @@ Result<Key, CliError> readKey(KeyRole role, const std::string& path) {
 
   Result<InitialKey, SettingsError> setting = readInitialKey(role);
   if (!setting.ok()) {
-    return CliError{kExitRefused, setting.error().where + ": " + setting.error().message};
+    const SettingsError& error = setting.error();
+    return CliError{kExitRefused, settingWhere(error.file, error.key) + ": " + causeText(error)};
   }
-  return Key{std::move(setting.value().text), std::move(setting.value().where)};
+  return Key{std::move(setting.value().text), settingWhere(setting.value().file, role)};
+}
+
+CliError refusedKey(CipherError error, const Key& groupKey, const Key& dayKey) {
+  const Key* refused = error == keyRole(KeyRole::kGroup).tooLong ? &groupKey
+                       : error == keyRole(KeyRole::kDay).tooLong ? &dayKey
+                                                                 : nullptr;
+  std::string message(errorMessage(error));
+  if (refused == nullptr) return {kExitRefused, std::move(message)};
+  return {kExitRefused, refused->where + ": " + message};
 }
 
 }  // namespace brelix

@@ -25,11 +25,17 @@ inline constexpr std::size_t kKeyFileLimit = std::size_t{64} << 10;
 
 struct Key {
   std::u16string text;
-  std::string where;  // for messages: "grok.txt (--grok-file)", "BRELIX_KOD", a setting
+  // For messages: "grok.txt (--grok-file)", "BRELIX_KOD", or the setting,
+  // "/home/ann/.config/Brelix/brelix.conf [InitialGroupKey]"; file names quoted (quoteName).
+  std::string where;
 };
 
 // Reads the key of `role`, from the file `path` when it is not empty. Fails with status 1 when
 // the source is unreadable, not UTF-8 or too long.
 Result<Key, CliError> readKey(KeyRole role, const std::string& path);
+
+// A key that the engine refused, named by its source, status 1: e.g. "BRELIX_KOD: The key of
+// the day (KOD) is too long." An error that names no key is its sentence alone.
+CliError refusedKey(CipherError error, const Key& groupKey, const Key& dayKey);
 
 }  // namespace brelix

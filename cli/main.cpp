@@ -44,11 +44,7 @@ CliStatus run(const Options& options) {
   std::u16string& group = groupKey.value().text;
   std::u16string& day = dayKey.value().text;
   Result<CipherState> state = makeCipherState(group, day);
-  if (!state.ok()) {
-    const Key& refused =
-        state.error() == CipherError::kDayKeyTooLong ? dayKey.value() : groupKey.value();
-    return CliError{kExitRefused, refused.where + ": " + std::string(errorMessage(state.error()))};
-  }
+  if (!state.ok()) return refusedKey(state.error(), groupKey.value(), dayKey.value());
 
   Result<Input, CliError> input = Input::open(options.inputPath);
   if (!input.ok()) return input.error();
@@ -70,7 +66,7 @@ CliStatus run(const Options& options) {
       case StreamError::Kind::kSinkFailed:
         return output.error();
       case StreamError::Kind::kKeyRefused:
-        return CliError{kExitRefused, std::string(errorMessage(status.error().key))};
+        return refusedKey(status.error().key, groupKey.value(), dayKey.value());
     }
   }
   // A file cut short after its last read: what was read may not be all that it held.

@@ -111,53 +111,68 @@ const KeySetting& keySetting(KeyRole role) {
   return role == KeyRole::kGroup ? kGroup : kDay;
 }
 
+std::string causeText(const SettingsError& error) {
+  switch (error.cause) {
+    case SettingsCause::kNotRegularFile:
+      return "the settings file is not a regular file";
+    case SettingsCause::kUnreadable:
+      return error.detail.empty() ? "cannot read the settings file"
+                                  : "cannot read the settings file: " + error.detail;
+    case SettingsCause::kMalformed:
+      return "the settings file is malformed";
+    case SettingsCause::kNotUtf8:
+      return "the value is not valid UTF-8; save the settings file as UTF-8";
+    case SettingsCause::kUnquotedSemicolon: {
+      std::string text =
+          "the value holds a \";\" outside double quotes, where the settings file cuts it as a "
+          "comment; put the value in double quotes";
+      if (error.key) text += ", as in " + std::string(keySetting(*error.key).name) + "=\"...\"";
+      return text;
+    }
+    case SettingsCause::kNotSingleText:
+      return "the value is not a single text; put it in double quotes";
+  }
+  return "the setting cannot be used";
+}
+
 Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
   const KeySetting& setting = keySetting(role);
   const std::string_view name = setting.name;
   const QString path = settingsFilePath();
-  const std::string file = path.toStdString();
-  std::string where = file + " [" + std::string(name) + "]";
+  std::string file = path.toStdString();
+  const auto refuseFile = [&](SettingsCause cause, std::string detail = {}) {
+    return SettingsError{file, std::nullopt, cause, std::move(detail)};
+  };
+  const auto refuseValue = [&](SettingsCause cause) {
+    return SettingsError{file, role, cause, {}};
+  };
 
   const QFileInfo info(path);
-  if (!info.exists()) {
-    return InitialKey{std::u16string(setting.shippedDefault), std::move(where)};
-  }
+  if (!info.exists()) return InitialKey{std::u16string(setting.shippedDefault), std::move(file)};
   // Opening a FIFO or a device for reading could wait for ever, or read without end.
-  if (!info.isFile()) return SettingsError{file, "the settings file is not a regular file"};
+  if (!info.isFile()) return refuseFile(SettingsCause::kNotRegularFile);
   QFile raw(path);
   if (!raw.open(QIODevice::ReadOnly)) {
-    return SettingsError{file, "cannot read the settings file: " + raw.errorString().toStdString()};
+    return refuseFile(SettingsCause::kUnreadable, raw.errorString().toStdString());
   }
   const QByteArray content = raw.readAll();
 
   if (const std::optional<QByteArray> value = rawValue(content, name)) {
-    if (!isValidUtf8(*value)) {
-      return SettingsError{std::move(where),
-                           "the value is not valid UTF-8; save the settings file as UTF-8"};
-    }
-    if (hasUnquotedSemicolon(*value)) {
-      return SettingsError{std::move(where),
-                           "the value holds a \";\" outside double quotes, where the settings "
-                           "file cuts it as a comment; put the value in double quotes, as in " +
-                               std::string(name) + "=\"...\""};
-    }
+    if (!isValidUtf8(*value)) return refuseValue(SettingsCause::kNotUtf8);
+    if (hasUnquotedSemicolon(*value)) return refuseValue(SettingsCause::kUnquotedSemicolon);
   }
 
   QSettings settings(path, QSettings::IniFormat);
   if (settings.status() != QSettings::NoError) {
-    return SettingsError{file, settings.status() == QSettings::AccessError
-                                   ? "cannot read the settings file"
-                                   : "the settings file is malformed"};
+    return refuseFile(settings.status() == QSettings::AccessError ? SettingsCause::kUnreadable
+                                                                  : SettingsCause::kMalformed);
   }
   const QVariant value = settings.value(fromView(name));
   if (!value.isValid()) {
-    return InitialKey{std::u16string(setting.shippedDefault), std::move(where)};
+    return InitialKey{std::u16string(setting.shippedDefault), std::move(file)};
   }
-  if (value.typeId() != QMetaType::QString) {
-    return SettingsError{std::move(where),
-                         "the value is not a single text; put it in double quotes"};
-  }
-  return InitialKey{value.toString().toStdU16String(), std::move(where)};
+  if (value.typeId() != QMetaType::QString) return refuseValue(SettingsCause::kNotSingleText);
+  return InitialKey{value.toString().toStdU16String(), std::move(file)};
 }
 
 }  // namespace brelix

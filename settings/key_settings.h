@@ -10,10 +10,12 @@
 // as the start of a comment and "," as a list separator. Such a value is refused rather than
 // read cut short, and so is a value that is not UTF-8.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cipher/alphabet.h"
+#include "cipher/key_role.h"
 #include "cipher/result.h"
 
 namespace brelix {
@@ -39,15 +41,36 @@ const KeySetting& keySetting(KeyRole role);
 
 struct InitialKey {
   std::u16string text;  // the setting's text, or the shipped default when it is absent
-  std::string where;    // UTF-8: the settings file and the key's name, for messages
+  std::string file;     // UTF-8: the settings file it was looked up in, for messages
 };
 
-struct SettingsError {
-  // UTF-8: the settings file and the key's name; the file alone when the file as a whole is
-  // refused, which both keys then report alike.
-  std::string where;
-  std::string message;  // UTF-8: why the setting gives no text, and how to mend it
+// Why a setting gives no text.
+enum class SettingsCause {
+  kNotRegularFile,     // the file as a whole: a FIFO, a device, a folder
+  kUnreadable,         // the file as a whole could not be opened or read
+  kMalformed,          // the file as a whole could not be parsed
+  kNotUtf8,            // the key's value
+  kUnquotedSemicolon,  // the key's value holds a ";" outside double quotes
+  kNotSingleText,      // the key's value is a list or another kind of value
 };
+
+// A refused setting, as fields: each program puts them together where it shows them (the
+// window's message box, brelix-cli's line on standard error), quoting the file as it needs.
+struct SettingsError {
+  std::string file;  // UTF-8: the settings file
+  // The key whose value is refused; none when the file as a whole is refused, which both keys
+  // then report alike.
+  std::optional<KeyRole> key;
+  SettingsCause cause;
+  std::string detail;  // UTF-8: the system's reason for kUnreadable when it gave one, else empty
+  bool operator==(const SettingsError&) const = default;
+};
+
+// Why the setting gives no text and how to mend it, as one clause without the file or a final
+// full stop (the key's name only in the example of a mend). UTF-8.
+// Example: causeText({file, KeyRole::kDay, SettingsCause::kNotSingleText}) ==
+// "the value is not a single text; put it in double quotes".
+std::string causeText(const SettingsError& error);
 
 // Reads the initial key of `role`; without a settings file, or without the key in it, the
 // shipped default. Fails when the settings file is not a regular file (a FIFO is refused

@@ -20,15 +20,17 @@ namespace {
 // A settings folder of its own for each case: QSettings keeps what it read of a file.
 class Settings {
  public:
-  Settings() {
+  // `folder`: the settings folder's name inside the test's home, when not the home itself.
+  explicit Settings(const QString& folder = {})
+      : config_(folder.isEmpty() ? home_.path() : home_.filePath(folder)) {
     EXPECT_TRUE(home_.isValid());
-    EXPECT_TRUE(QDir(home_.path()).mkpath(QStringLiteral("Brelix")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.path()));
+    EXPECT_TRUE(QDir(config_).mkpath(QStringLiteral("Brelix")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_));
   }
   ~Settings() { qunsetenv("XDG_CONFIG_HOME"); }
 
   std::string file() const { return path().toStdString(); }
-  QString path() const { return home_.filePath(QStringLiteral("Brelix/brelix.conf")); }
+  QString path() const { return QDir(config_).filePath(QStringLiteral("Brelix/brelix.conf")); }
 
   void write(const QByteArray& content) const {
     QFile out(path());
@@ -38,6 +40,7 @@ class Settings {
 
  private:
   QTemporaryDir home_;
+  QString config_;
 };
 
 struct Case {
@@ -110,16 +113,16 @@ TEST(KeySettingsTest, ReadsOrRefusesEachValueAsWritten) {
     const Settings settings;
     if (c.content) settings.write(*c.content);
     const Result<InitialKey, SettingsError> key = readInitialKey(c.role);
-    const std::string where =
-        settings.file() + (c.role == kDay ? " [InitialKeyOfTheDay]" : " [InitialGroupKey]");
     if (c.text) {
-      ASSERT_TRUE(key.ok()) << key.error().where << ": " << key.error().message;
+      ASSERT_TRUE(key.ok()) << causeText(key.error());
       EXPECT_EQ(key.value().text, *c.text);
-      EXPECT_EQ(key.value().where, where);
+      EXPECT_EQ(key.value().file, settings.file());
     } else {
       ASSERT_FALSE(key.ok()) << "read as a key of " << key.value().text.size() << " characters";
-      EXPECT_EQ(key.error().where, where);
-      EXPECT_NE(key.error().message.find(c.refusal), std::string::npos) << key.error().message;
+      EXPECT_EQ(key.error().file, settings.file());
+      EXPECT_EQ(key.error().key, c.role);
+      EXPECT_NE(causeText(key.error()).find(c.refusal), std::string::npos)
+          << causeText(key.error());
     }
   }
 }
@@ -130,11 +133,12 @@ TEST(KeySettingsTest, TheRefusalOfASemicolonSaysHowToMendIt) {
   settings.write("[General]\nInitialKeyOfTheDay=Fri; 08/6\n");
   const Result<InitialKey, SettingsError> key = readInitialKey(kDay);
   ASSERT_FALSE(key.ok());
-  EXPECT_EQ(key.error().message,
+  EXPECT_EQ(key.error().cause, SettingsCause::kUnquotedSemicolon);
+  EXPECT_EQ(causeText(key.error()),
             "the value holds a \";\" outside double quotes, where the settings file cuts it as a "
             "comment; put the value in double quotes, as in InitialKeyOfTheDay=\"...\"");
   // The key itself, a secret, is not repeated in the message.
-  EXPECT_EQ(key.error().message.find("08/6"), std::string::npos);
+  EXPECT_EQ(causeText(key.error()).find("08/6"), std::string::npos);
 }
 
 // A FIFO would block the start until some program wrote into it; it is refused without being
@@ -151,9 +155,36 @@ TEST(KeySettingsTest, ASettingsFileThatIsNotARegularFileIsRefusedAtOnce) {
     for (const KeyRole role : {kGroup, kDay}) {
       const Result<InitialKey, SettingsError> key = readInitialKey(role);
       ASSERT_FALSE(key.ok());
-      EXPECT_EQ(key.error().where, settings.file());
-      EXPECT_EQ(key.error().message, "the settings file is not a regular file");
+      EXPECT_EQ(key.error().file, settings.file());
+      EXPECT_EQ(key.error().key, std::nullopt);  // the file as a whole
+      EXPECT_EQ(causeText(key.error()), "the settings file is not a regular file");
     }
+  }
+}
+
+// The file, the key and the cause stay apart whatever the folder's name holds: a name with " ["
+// or a line break is no key and no second line.
+TEST(KeySettingsTest, TheFileTheKeyAndTheCauseAreFieldsWhateverTheFolderIsCalled) {
+  for (const char* folder : {"cfg [x]", "cfg\nInitialKeyOfTheDay: forged"}) {
+    SCOPED_TRACE(folder);
+    const Settings settings{QString::fromUtf8(folder)};
+    ASSERT_NE(settings.file().find(folder), std::string::npos);
+
+    settings.write("[General]\nInitialKeyOfTheDay=Mon, 3/4\nInitialGroupKey=\"Swift\"\n");
+    const Result<InitialKey, SettingsError> refused = readInitialKey(kDay);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              (SettingsError{settings.file(), kDay, SettingsCause::kNotSingleText, {}}));
+    const Result<InitialKey, SettingsError> read = readInitialKey(kGroup);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value().file, settings.file());
+
+    ASSERT_TRUE(QFile::remove(settings.path()));
+    ASSERT_TRUE(QDir().mkpath(settings.path()));
+    const Result<InitialKey, SettingsError> whole = readInitialKey(kDay);
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(whole.error(),
+              (SettingsError{settings.file(), std::nullopt, SettingsCause::kNotRegularFile, {}}));
   }
 }
 

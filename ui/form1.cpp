@@ -306,8 +306,8 @@ void Form1::showSettingsProblems() {
   if (settingsProblemsTold_) return;
   settingsProblemsTold_ = true;
   QStringList problems;
-  for (const std::string& problem : settingsProblems_) {
-    problems << QString::fromStdString(problem);
+  for (const SettingsProblem& problem : settingsProblems_) {
+    problems << QString::fromStdString(problemText(problem));
   }
   messageBox(this, problems.join(QLatin1String("\n\n")), fromUtf8(form::kMessageBoxTitle));
 }

@@ -89,7 +89,7 @@ class Form1 : public QWidget {
 
   form::FormModel model_;
   std::bitset<form::kBoxCount> stale_ = std::bitset<form::kBoxCount>().set();
-  const std::vector<std::string> settingsProblems_;
+  const std::vector<SettingsProblem> settingsProblems_;
   bool settingsProblemsTold_ = false;
 
   QFrame* Frame1 = nullptr;

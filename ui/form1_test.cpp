@@ -91,6 +91,22 @@ QByteArray readSettings() {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
 }
 
+// XDG_CONFIG_HOME moved into `folder` under it for the object's lifetime.
+class ConfigFolder {
+ public:
+  explicit ConfigFolder(const QString& folder) : usual_(qgetenv("XDG_CONFIG_HOME")) {
+    if (!folder.isEmpty()) {
+      qputenv("XDG_CONFIG_HOME", usual_ + '/' + QFile::encodeName(folder));
+    }
+  }
+  ~ConfigFolder() { qputenv("XDG_CONFIG_HOME", usual_); }
+  ConfigFolder(const ConfigFolder&) = delete;
+  ConfigFolder& operator=(const ConfigFolder&) = delete;
+
+ private:
+  const QByteArray usual_;
+};
+
 class Form1Test : public QObject {
   Q_OBJECT
 
@@ -341,7 +357,17 @@ class Form1Test : public QObject {
     QCOMPARE(answerer.seen.size(), 1u);  // told once
   }
 
+  // One refusal for both boxes, whatever the settings folder is called: a name that holds " ["
+  // or a line break makes no second refusal.
+  void aSettingsFileThatIsNotARegularFileIsToldOnce_data() {
+    QTest::addColumn<QString>("folder");  // the settings folder, under the usual one
+    QTest::newRow("the usual folder") << QString();
+    QTest::newRow("a folder named cfg [x]") << QStringLiteral("cfg [x]");
+    QTest::newRow("a line break in the name") << QStringLiteral("cfg\nx");
+  }
   void aSettingsFileThatIsNotARegularFileIsToldOnce() {
+    QFETCH(QString, folder);
+    const ConfigFolder config(folder);
     QDir().mkpath(QFileInfo(settingsFile()).path());
     QVERIFY(mkfifo(QFile::encodeName(settingsFile()).constData(), 0600) == 0);
     const InitialKeys keys = readInitialKeys();

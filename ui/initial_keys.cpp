@@ -4,31 +4,36 @@
 
 #include <string>
 
-#include "cipher/key_role.h"
-
 namespace brelix::ui {
 
 InitialKeys readInitialKeys() {
   InitialKeys keys;
-  std::string fileRefused;  // the refusal of the whole file, which both keys report alike
   const auto take = [&](KeyRole role, std::u16string& text) {
     Result<InitialKey, SettingsError> key = readInitialKey(role);
     if (key.ok()) {
       text = std::move(key.value().text);
       return;
     }
-    const std::string problem = key.error().where + ": " + key.error().message + ".";
-    if (problem == fileRefused) {
-      keys.problems.back() = problem + "\nBoth key boxes start with the shipped defaults.";
+    // The file as a whole refused for the first key is the same refusal for the second.
+    if (!key.error().key && !keys.problems.empty() && keys.problems.back().error == key.error()) {
+      keys.problems.back().boxes.push_back(role);
       return;
     }
-    if (key.error().where.find(" [") == std::string::npos) fileRefused = problem;
-    keys.problems.push_back(problem + "\nThe " + std::string(keyRole(role).label) +
-                            " box starts with the shipped default.");
+    keys.problems.push_back({key.error(), {role}});
   };
   take(KeyRole::kGroup, keys.groupKey);
   take(KeyRole::kDay, keys.dayKey);
   return keys;
+}
+
+std::string problemText(const SettingsProblem& problem) {
+  const SettingsError& error = problem.error;
+  std::string text = error.file;
+  if (error.key) text += " [" + std::string(keySetting(*error.key).name) + "]";
+  text += ": " + causeText(error) + ".\n";
+  if (problem.boxes.size() != 1) return text + "Both key boxes start with the shipped defaults.";
+  return text + "The " + std::string(keyRole(problem.boxes.front()).label) +
+         " box starts with the shipped default.";
 }
 
 }  // namespace brelix::ui
