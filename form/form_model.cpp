@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cipher/pipeline.h"
+#include "cipher/result.h"
 
 namespace brelix::form {
 namespace {
@@ -47,6 +48,16 @@ std::string_view name(Control control) {
 
 std::string_view name(CheckBox box) {
   return box == CheckBox::GK_key ? "GK_key" : "PP_key";
+}
+
+std::optional<Box> refusedBox(const Message& message) {
+  static constexpr std::pair<CipherError, Box> kRefusals[] = {
+      {CipherError::kGroupKeyTooLong, Box::Grok}, {CipherError::kDayKeyTooLong, Box::Kod}};
+  if (message.title != kMessageBoxTitle) return std::nullopt;
+  for (const auto& [error, box] : kRefusals) {
+    if (message.prompt == errorMessage(error)) return box;
+  }
+  return std::nullopt;
 }
 
 Reply FormModel::Form_Load(bool pointerHeld) {

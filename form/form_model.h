@@ -60,6 +60,12 @@ struct Message {
   bool operator==(const Message&) const = default;
 };
 
+// The key box whose text `message` refuses, or none for any other message. A face gives that box
+// the focus, with its whole text selected, once the user has closed the message, so that the key
+// can be mended at once.
+// Example: refusedBox({"The key of the day (KOD) is too long.", "Brelix MessageBox"}) == Box::Kod.
+std::optional<Box> refusedBox(const Message& message);
+
 struct CheckValue {
   CheckBox box;
   int value;  // 0 unchecked, 1 checked

@@ -179,6 +179,29 @@ TEST(FormModelTest, aTooLongKeyIsRefusedAndChangesNothing) {
   }
 }
 
+// The refusal of a key names its box, which the face hands the focus back to; no other message
+// names one, the same words under another title neither.
+TEST(FormModelTest, aRefusalNamesTheKeyBoxToMend) {
+  FormModel form = loadedForm();
+  form.setText(Box::Grok, kTooLong);
+  form.setText(Box::Kod, kTooLong);
+  const Reply group = form.Grok_LostFocus(false);
+  const Reply day = form.Kod_LostFocus(false);
+  ASSERT_EQ(group.messages.size(), 1u);
+  ASSERT_EQ(day.messages.size(), 1u);
+  EXPECT_EQ(refusedBox(group.messages[0]), Box::Grok);
+  EXPECT_EQ(refusedBox(day.messages[0]), Box::Kod);
+  // Encript names the first key it refuses.
+  const Reply encript = form.Command1_Click();
+  ASSERT_EQ(encript.messages.size(), 1u);
+  EXPECT_EQ(refusedBox(encript.messages[0]), Box::Grok);
+
+  EXPECT_EQ(refusedBox(form.Label10_Click().messages.at(0)), std::nullopt);
+  EXPECT_EQ(refusedBox({refusal(CipherError::kAlphabetNotDerived), "Brelix MessageBox"}),
+            std::nullopt);
+  EXPECT_EQ(refusedBox({refusal(CipherError::kGroupKeyTooLong), "Settings"}), std::nullopt);
+}
+
 // A key refused while the press that took the focus is down is told after the click that the
 // release completes, unless that click told it itself; and only once.
 TEST(FormModelTest, aRefusalDuringAPressWaitsForTheClick) {

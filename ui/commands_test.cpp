@@ -3,6 +3,7 @@
 // The window's commands: Paste, Copy, New, the select-all gestures, the about message and the
 // two key-mode check boxes.
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <functional>
 
 #include "ui/window_test_support.h"
 
@@ -304,6 +306,40 @@ class CommandsTest : public QObject {
     pair.setFocus();
     QTest::keyClick(&pair, Qt::Key_Space);
     QVERIFY(!pair.isChecked());
+  }
+
+  // Whatever carries the change, the box ends as it was: a program's setChecked or toggle(),
+  // and the accessibility Toggle action, which a screen reader calls and which is no click.
+  void theKeyModeCheckBoxesKeepTheirStatesWhateverChangesThem() {
+    const struct {
+      const char* how;
+      std::function<void(QCheckBox&)> change;
+    } ways[] = {
+        {"setChecked", [](QCheckBox& box) { box.setChecked(!box.isChecked()); }},
+        {"toggle", [](QCheckBox& box) { box.toggle(); }},
+        {"click", [](QCheckBox& box) { box.click(); }},
+        {"Toggle action",
+         [](QCheckBox& box) {
+           QAccessibleActionInterface* actions =
+               QAccessible::queryAccessibleInterface(&box)->actionInterface();
+           QVERIFY(actions != nullptr);
+           QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+           actions->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+    };
+    QCheckBox& group = checkBox(*window_, "GK_key");
+    QCheckBox& pair = checkBox(*window_, "PP_key");
+    QCheckBox& web = checkBox(*window_, "Web");
+    for (const auto& way : ways) {
+      way.change(group);
+      way.change(pair);
+      QVERIFY2(group.isChecked(), way.how);
+      QVERIFY2(!pair.isChecked(), way.how);
+      // Web Fix follows whatever changes it.
+      const bool webFix = web.isChecked();
+      way.change(web);
+      QVERIFY2(web.isChecked() != webFix, way.how);
+    }
   }
 
  private:

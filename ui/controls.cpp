@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <limits>
 
 namespace brelix::ui {
@@ -104,6 +105,13 @@ void KeyBox::focusOutEvent(QFocusEvent* event) {
   // Qt names the widget that gains the focus before it tells this one of the loss.
   const QWidget* next = QApplication::focusWidget();
   if (next != nullptr && next != this && next->window() == window()) emit lostFocus();
+}
+
+void ClickLabel::setShortcut(const QKeySequence& key) {
+  shortcut_ = key;
+  auto* shortcut = new QShortcut(key, this);
+  shortcut->setContext(Qt::WindowShortcut);
+  connect(shortcut, &QShortcut::activated, this, &ClickLabel::clicked);
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 // double-click in a multi-line box, a key release with its key code and modifier mask, a key
 // box losing the focus to another control, a click on a label.
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -88,18 +89,27 @@ class KeyBox : public QLineEdit {
   void focusOutEvent(QFocusEvent* event) override;
 };
 
-// A label that reports a click: the left button pressed and released over it.
+// A label that reports a click: the left button pressed and released over it, or its shortcut.
+// It never takes the focus, so it stays out of the tab order.
 class ClickLabel : public QLabel {
   Q_OBJECT
 
  public:
   using QLabel::QLabel;
 
+  // A key that clicks the label from anywhere in its window while the window is active (not
+  // while a modal box of the window is open). Set once.
+  void setShortcut(const QKeySequence& key);
+  QKeySequence shortcut() const { return shortcut_; }
+
  signals:
   void clicked();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QKeySequence shortcut_;
 };
 
 }  // namespace brelix::ui

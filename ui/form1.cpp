@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QWindow>
 
+#include "form/descriptions.h"
+#include "ui/accessibility.h"
 #include "ui/controls.h"
 #include "ui/toolkit.h"
 
@@ -127,6 +129,7 @@ Form1::Form1(const InitialKeys& keys, QWidget* parent)
   createKeyPanel(keys);
   createMessagePanel();
   createTabOrder();
+  describeControls();
   createBindings();
   Form_Load();
   SrcMsg->setFocus();
@@ -134,6 +137,7 @@ Form1::Form1(const InitialKeys& keys, QWidget* parent)
 
 void Form1::createWindow() {
   installFontSubstitutes();
+  installAccessibility();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Brelix - Cypher Text encription & decription"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -258,6 +262,13 @@ void Form1::createTabOrder() {
   for (std::size_t i = 1; i < std::size(cycle); ++i) setTabOrder(cycle[i - 1], cycle[i]);
 }
 
+void Form1::describeControls() {
+  for (const form::ControlDescription& entry : form::kDescriptions) {
+    const QLatin1String name(entry.control.data(), static_cast<qsizetype>(entry.control.size()));
+    findChild<QWidget*>(name)->setAccessibleDescription(fromUtf8(entry.text));
+  }
+}
+
 void Form1::createBindings() {
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
   connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
@@ -269,9 +280,13 @@ void Form1::createBindings() {
   connect(InMsg, &TextBox::keyReleased, this, &Form1::InMsg_KeyUp);
   connect(Grok, &KeyBox::lostFocus, this, &Form1::Grok_LostFocus);
   connect(Kod, &KeyBox::lostFocus, this, &Form1::Kod_LostFocus);
-  // Each check box is element `Index` of a control group of its own.
-  connect(GK_key, &QCheckBox::clicked, this, [this] { GK_key_Click(1); });
-  connect(PP_key, &QCheckBox::clicked, this, [this] { PP_key_Click(0); });
+  // Each check box is element `Index` of a control group of its own. Its state is set back
+  // whatever changed it: a click, Space, an accessibility tool's Toggle (which is no click) or
+  // a program's setChecked. The handler's own setChecked runs it once more, changing nothing.
+  connect(GK_key, &QCheckBox::toggled, this, [this] { GK_key_Click(1); });
+  connect(PP_key, &QCheckBox::toggled, this, [this] { PP_key_Click(0); });
+  // F1 as well as a click: the title takes no focus, and keyboard users reach it so.
+  Label10->setShortcut(QKeySequence(Qt::Key_F1));
   connect(Label10, &ClickLabel::clicked, this, &Form1::Label10_Click);
   for (form::Box box : form::kBoxes) {
     const auto stale = [this, box] { stale_.set(static_cast<std::size_t>(box)); };

@@ -16,6 +16,7 @@
 //   ui/controls.*     the widgets that raise the events Qt has no signal for (a click in a text
 //                     box, a key release with its modifier mask, a key box losing the focus).
 //   ui/toolkit.*      every text, clipboard and message-box operation on Qt's widgets.
+//   ui/accessibility.* what assistive technology is told of the window beyond Qt's own.
 //   cipher/           the engine; the window reaches it only through form/.
 //
 // Form_Load runs inside the constructor, before the window is first shown. From then on every
@@ -67,6 +68,8 @@ class Form1 : public QWidget {
   void createKeyPanel(const InitialKeys& keys);
   void createMessagePanel();
   void createTabOrder();
+  // Every control's accessible description, from form/descriptions.h.
+  void describeControls();
   void createBindings();
   // Derives both keyed alphabets from the key boxes, then shows the outgoing message's start
   // text. An initial key that the settings could not give is told once the window is on screen.
