@@ -33,3 +33,10 @@ add_test(NAME web_site
   COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/site_test.py
     --site ${brelix_web_site}/site --page ${BRELIX_WEB_PAGE} --cli $<TARGET_FILE:brelix-cli> -v)
 set_tests_properties(web_site PROPERTIES LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+# The page as a screen-reader or keyboard user meets it: axe-core (web/node_modules, from the
+# committed lockfile), chromium's accessibility tree, and the main job by keyboard alone.
+add_test(NAME web_page_a11y
+  COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/a11y_test.py
+    --page ${BRELIX_WEB_PAGE} -v)
+set_tests_properties(web_page_a11y PROPERTIES LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)

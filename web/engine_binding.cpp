@@ -14,7 +14,8 @@
 // Each handler returns its reply as a plain object that names the controls by their element
 // ids: {rewritten: ['SrcMsg', ...], clipboard: true when clipboardText() is to be offered,
 // focus: id or null, selectAll: id or null, check: {id, value} or null,
-// messages: [{prompt, title}, ...]}.
+// messages: [{prompt, title, box: the id of the key box the message refuses, or null}, ...]}.
+// descriptions() gives [{id, text}, ...], what each control does (form/descriptions.h).
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <utility>
 
+#include "form/descriptions.h"
 #include "form/form_model.h"
 
 namespace brelix::web {
@@ -48,6 +50,17 @@ val id(std::string_view name) {
 template <typename T>
 val idOrNull(const std::optional<T>& control) {
   return control ? id(form::name(*control)) : val::null();
+}
+
+val descriptions() {
+  val out = val::array();
+  for (const form::ControlDescription& entry : form::kDescriptions) {
+    val described = val::object();
+    described.set("id", id(entry.control));
+    described.set("text", std::string(entry.text));
+    out.call<void>("push", described);
+  }
+  return out;
 }
 
 class PageForm {
@@ -108,6 +121,7 @@ class PageForm {
       val shown = val::object();
       shown.set("prompt", message.prompt);
       shown.set("title", message.title);
+      shown.set("box", idOrNull(form::refusedBox(message)));
       messages.call<void>("push", shown);
     }
     out.set("messages", messages);
@@ -128,6 +142,7 @@ EMSCRIPTEN_BINDINGS(brelix_form) {
       .value("InMsg", Box::InMsg)
       .value("Grok", Box::Grok)
       .value("Kod", Box::Kod);
+  emscripten::function("descriptions", &descriptions);
   emscripten::class_<PageForm>("PageForm")
       .constructor<>()
       .function("text", &PageForm::text)

@@ -7,7 +7,8 @@
 // Every handler is named after its control and event, as in the window: it hands the model the
 // texts of the boxes, calls the model's handler of the same name and carries out its reply on the
 // page. What the browser itself asks for stays here: its clipboard and the refusals of it, the
-// message boxes, the tab order and the keys it would take for itself. Each handler runs to
+// message boxes, the tab order, the keys it would take for itself (F1) and what assistive
+// technology is told. Each handler runs to
 // completion before the next event; only Paste waits, for the browser's clipboard.
 'use strict';
 
@@ -82,27 +83,53 @@
     if (reply.focus !== null) $(reply.focus).focus();
     if (reply.selectAll !== null) selectAll($(reply.selectAll));
     if (reply.check !== null) $(reply.check.id).checked = reply.check.value !== 0;
-    for (const message of reply.messages) messageBox(message.prompt, message.title);
+    for (const message of reply.messages) messageBox(message.prompt, message.title, message.box);
   }
 
   // --- Message boxes ------------------------------------------------------------------------
   // One modal box at a time, as the window's; a second one waits for the first to be closed.
+  // Tab stays on its OK, Escape closes it as OK does, and once the last is closed the focus goes
+  // back to the control that had it, or to the key box that a refusal was about, its whole text
+  // selected, so that the key can be mended at once.
 
   const messageBox = (() => {
     const dialog = $('MessageBox');
     const waiting = [];
+    let returnTo = null;
+    let mend = null;
     function showNext() {
       if (dialog.open || waiting.length === 0) return;
-      const [prompt, title] = waiting.shift();
+      const {prompt, title, box} = waiting.shift();
+      if (box) mend = $(box);
       $('MessageBoxTitle').textContent = title;
       $('MessageBoxPrompt').textContent = prompt;
       dialog.showModal();
       $('MessageBoxOk').focus();
     }
+    function giveFocusBack() {
+      const to = mend || returnTo;
+      const selects = to === mend;
+      returnTo = mend = null;
+      if (to === null) return;
+      to.focus();
+      if (selects) to.select();
+    }
     $('MessageBoxOk').addEventListener('click', () => dialog.close());
-    dialog.addEventListener('close', showNext);
-    return (prompt, title) => {
-      waiting.push([prompt, title]);
+    dialog.addEventListener('keydown', (event) => {
+      if (event.key === 'Tab') event.preventDefault();
+    });
+    dialog.addEventListener('close', () => {
+      if (waiting.length > 0) return showNext();
+      giveFocusBack();
+    });
+    // `box`: the id of the key box that the message refuses, or null.
+    return (prompt, title, box = null) => {
+      if (!dialog.open && waiting.length === 0) {
+        // Inside a box's blur the focus is on no control yet: then there is none to go back to.
+        const active = document.activeElement;
+        returnTo = Form1.contains(active) ? active : null;
+      }
+      waiting.push({prompt, title, box});
       showNext();
     };
   })();
@@ -282,9 +309,29 @@
         handler();
       });
     }
-    GK_key.addEventListener('click', () => GK_key_Click(1));
-    PP_key.addEventListener('click', () => PP_key_Click(0));
+    // The fixed check boxes are set back on every event that can carry a change: a click (of
+    // the pointer, of Space, of assistive technology's default action), and the input and
+    // change of a tool that sets the value and tells so without a click.
+    for (const type of ['click', 'input', 'change']) {
+      GK_key.addEventListener(type, () => GK_key_Click(1));
+      PP_key.addEventListener(type, () => PP_key_Click(0));
+    }
+    // The title is a button to assistive technology, out of the tab order: its default action
+    // clicks it, and a focus given to it by such a tool lets Enter and Space press it. F1 opens
+    // the about message from anywhere in the form.
     Label10.addEventListener('click', Label10_Click);
+    Label10.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
+      Label10_Click();
+    });
+    document.addEventListener('keydown', (event) => {
+      if (event.key !== 'F1' || event.shiftKey || event.ctrlKey || event.altKey || event.metaKey) {
+        return;
+      }
+      event.preventDefault();  // the browser's own help
+      if (!$('MessageBox').open && !Form1.inert) Label10_Click();
+    });
 
     // The tab order cycles within the form, from Web back to SrcMsg.
     Web.addEventListener('keydown', (event) => {
@@ -335,6 +382,7 @@
   createBrelixEngine({wasmBinary: decodeBase64(kEngineWasm)}).then((module) => {
     Box = module.Box;
     form = new module.PageForm();
+    for (const {id, text} of module.descriptions()) $(id).setAttribute('aria-description', text);
     createBindings();
     Form_Load();
     Form1.inert = false;
