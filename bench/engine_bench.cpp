@@ -123,10 +123,10 @@ void BM_DecryptInPlace(benchmark::State& state) {
 
 class DroppingSink : public brelix::StreamSink {
  public:
-  bool start(std::uint64_t) override { return true; }
-  bool write(std::uint64_t, std::string_view bytes) override {
+  brelix::SinkStatus start(std::uint64_t) override { return {}; }
+  brelix::SinkStatus write(std::uint64_t, std::string_view bytes) override {
     benchmark::DoNotOptimize(bytes.data());
-    return true;
+    return {};
   }
 };
 
@@ -178,7 +178,7 @@ void inMemoryBytes(benchmark::State& state, bool decrypt) {
                 : brelix::encryptInPlace(t.state, text, t.groupKey, t.dayKey);
     benchmark::DoNotOptimize(status.ok());
     brelix::encodeUtf8(text, brelix::LineBreaks::kDesktop,
-                       [&sink](std::string_view block) { return sink.write(0, block); });
+                       [&sink](std::string_view block) { return sink.write(0, block).ok(); });
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace brelix {
@@ -31,6 +33,7 @@ class OrderedWriter {
   struct Slot {
     std::unique_ptr<char[]> bytes;
     std::optional<std::size_t> size;  // nothing: the piece could not be made
+    std::exception_ptr thrown;        // what make threw instead, to be thrown on the caller
     bool ready = false;
   };
 
@@ -39,6 +42,7 @@ class OrderedWriter {
   void work(unsigned worker);
   std::vector<std::thread> startWorkers();
   OrderedWriteStatus handOn(std::size_t piece, bool alone);
+  void stopWorkers();
 
   const unsigned threads_;
   const std::size_t count_;
@@ -58,8 +62,15 @@ class OrderedWriter {
 
 void OrderedWriter::fill(unsigned worker, std::size_t piece) {
   Slot& slot = slotOf(piece);
-  if (!slot.bytes) slot.bytes.reset(new char[pieceBytes_]);
-  slot.size = make_(worker, piece, slot.bytes.get());
+  // An exception on a worker (memory running out, say) would end the program there; it goes
+  // to the calling thread, which throws it once every worker has stopped.
+  try {
+    if (!slot.bytes) slot.bytes.reset(new char[pieceBytes_]);
+    slot.size = make_(worker, piece, slot.bytes.get());
+  } catch (...) {
+    slot.size.reset();
+    slot.thrown = std::current_exception();
+  }
 }
 
 // A worker claims the next piece while the window has room for it, and makes it.
@@ -104,6 +115,7 @@ OrderedWriteStatus OrderedWriter::handOn(std::size_t piece, bool alone) {
     std::unique_lock lock(mutex_);
     pieceReady_.wait(lock, [&] { return slot.ready; });
   }
+  if (slot.thrown) std::rethrow_exception(std::exchange(slot.thrown, nullptr));
   OrderedWriteStatus status;
   if (!slot.size) {
     status = OrderedWriteError::kMakeFailed;
@@ -124,11 +136,26 @@ OrderedWriteStatus OrderedWriter::handOn(std::size_t piece, bool alone) {
   return status;
 }
 
+void OrderedWriter::stopWorkers() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  roomFreed_.notify_all();
+}
+
 OrderedWriteStatus OrderedWriter::run() {
   std::vector<std::thread> pool = startWorkers();
   OrderedWriteStatus status;
-  for (std::size_t piece = 0; piece < count_ && status.ok(); ++piece) {
-    status = handOn(piece, pool.empty());
+  try {
+    for (std::size_t piece = 0; piece < count_ && status.ok(); ++piece) {
+      status = handOn(piece, pool.empty());
+    }
+  } catch (...) {
+    // From make or hand, on any thread: the workers stop before it goes on.
+    stopWorkers();
+    for (std::thread& thread : pool) thread.join();
+    throw;
   }
   for (std::thread& thread : pool) thread.join();
   return status;

@@ -42,7 +42,9 @@ enum class OrderedWriteError {
 using OrderedWriteStatus = BasicStatus<OrderedWriteError>;
 
 // Makes pieces 0 to count - 1 and hands each on in order, stopping at the first failure; returns
-// once every thread it started has finished.
+// once every thread it started has finished. An exception from make, on whichever thread, or
+// from hand is thrown from here, on the calling thread, once every worker has stopped; the
+// pieces before the one that threw have been handed on.
 // REQUIRES: threads >= 1; pieceBytes is at least the size of every piece.
 OrderedWriteStatus writeInOrder(unsigned threads, std::size_t count, std::size_t pieceBytes,
                                 const MakePiece& make, const HandPiece& hand);

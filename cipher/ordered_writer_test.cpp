@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +124,39 @@ TEST(OrderedWriterTest, StopsAtTheFirstFailure) {
         for (std::size_t i = 0; i < at + (makeFails ? 0 : 1); ++i) expected.push_back(i);
         EXPECT_EQ(pieces, expected) << where;
       }
+    }
+  }
+}
+
+// Memory running out while a piece is made, on a worker or on the calling thread, or while it is
+// handed on: the exception comes out of writeInOrder on the calling thread once every worker has
+// stopped (an exception left on a worker would end the program), and no piece after it was
+// handed on.
+TEST(OrderedWriterTest, AnExceptionOnAnyThreadReachesTheCaller) {
+  constexpr std::size_t kCount = 30;
+  for (bool inMake : {true, false}) {
+    for (unsigned threads : {1u, 2u, 8u}) {
+      const std::size_t at = 11;
+      std::atomic<std::size_t> handed{0};
+      const MakePiece make = [&](unsigned, std::size_t i, char* into) {
+        if (inMake && i == at) throw std::bad_alloc();
+        into[0] = 'x';
+        return std::optional<std::size_t>(1);
+      };
+      std::vector<std::size_t> pieces;
+      const HandPiece hand = [&](std::size_t i, std::string_view) {
+        if (!inMake && i == at) throw std::bad_alloc();
+        pieces.push_back(i);
+        handed = i + 1;
+        return true;
+      };
+      const std::string where = std::string(inMake ? "make" : "hand") + " throws, " +
+                                std::to_string(threads) + " threads";
+      EXPECT_THROW(static_cast<void>(writeInOrder(threads, kCount, 1, make, hand)), std::bad_alloc)
+          << where;
+      std::vector<std::size_t> expected;
+      for (std::size_t i = 0; i < at; ++i) expected.push_back(i);
+      EXPECT_EQ(pieces, expected) << where;
     }
   }
 }

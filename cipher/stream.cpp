@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -183,23 +185,34 @@ ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes)
 }
 
 // Runs work(w, i) for every i below count on up to `threads` threads, the calling one
-// included; w (below threads) tells the threads apart.
+// included; w (below threads) tells the threads apart. The first exception that work throws,
+// on whichever thread, stops the others taking more and is thrown from here once they have
+// finished: memory running out on a worker reaches the caller's error path as on its own.
 template <typename Work>
 void forEachParallel(unsigned threads, std::size_t count, const Work& work) {
   std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::exception_ptr thrown;
   const auto worker = [&](unsigned w) {
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) work(w, i);
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < count;) work(w, i);
+    } catch (...) {
+      next = count;
+      std::lock_guard lock(mutex);
+      if (!thrown) thrown = std::current_exception();
+    }
   };
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads && t < count; ++t) {
     try {
       pool.emplace_back(worker, t);
-    } catch (const std::system_error&) {
-      break;  // fewer threads, same result
+    } catch (...) {
+      break;  // fewer threads (none could start, or no room to keep them), same result
     }
   }
   worker(0);
   for (std::thread& thread : pool) thread.join();
+  if (thrown) std::rethrow_exception(thrown);
 }
 
 // Copies run fastest between addresses that lie alike within a page (the kernel's copy from a
@@ -245,6 +258,48 @@ struct ChunkPlace {
   std::uint64_t outputSize = 0;
 };
 
+bool operator==(const Utf8Counts& a, const Utf8Counts& b) {
+  return a.printable == b.printable && a.spaces == b.spaces && a.controls == b.controls &&
+         a.crBeforeLf == b.crBeforeLf;
+}
+
+// The failure of the first chunk that failed, among the threads of a pass; the others stop at
+// their next chunk.
+class FirstFailure {
+ public:
+  bool any() const { return any_.load(std::memory_order_relaxed); }
+  void set(StreamError error, std::size_t chunk) {
+    std::lock_guard lock(mutex_);
+    if (!error_ || chunk < chunk_) {
+      error_ = std::move(error);
+      chunk_ = chunk;
+    }
+    any_ = true;
+  }
+  StreamStatus status() const {
+    if (!error_) return {};
+    return *error_;
+  }
+
+ private:
+  std::atomic<bool> any_{false};
+  std::mutex mutex_;
+  std::optional<StreamError> error_;
+  std::size_t chunk_ = 0;
+};
+
+StreamError streamFailure(StreamError::Kind kind, std::uint64_t offset = 0) {
+  return StreamError{kind, {}, offset, {}};
+}
+
+StreamError keyRefused(CipherError key) {
+  return StreamError{StreamError::Kind::kKeyRefused, key, 0, {}};
+}
+
+StreamError sinkFailed(const SinkStatus& status) {
+  return StreamError{StreamError::Kind::kSinkFailed, {}, 0, status.error().reason};
+}
+
 class StreamRun {
  public:
   StreamRun(const CipherState& state, const StreamInput& input, Direction direction,
@@ -268,8 +323,8 @@ class StreamRun {
   // Place: N, the transform's tables, the eight-character rule and each chunk's first step and
   // place in the output. Write (pass 2): every chunk transformed into its place.
   unsigned cut();
-  StreamStatus scan(unsigned threads, std::vector<Utf8Scan>& scans);
-  StreamStatus place(const std::vector<Utf8Scan>& scans);
+  StreamStatus scan(unsigned threads);
+  StreamStatus place();
   StreamStatus write(unsigned threads);
 
   unsigned threadsFor(std::uint64_t size) const;
@@ -277,18 +332,18 @@ class StreamRun {
   void passedOver(const Chunk& chunk) const {
     if (input_.passedOver) input_.passedOver(chunk.offset, chunk.offset + chunk.size);
   }
-  // The chunk's bytes: where they lie, or read into `buffer` (a ChunkBuffers one); nothing when
-  // the read failed.
-  std::optional<std::string_view> chunkBytes(std::size_t c, char* buffer) const;
+  // The chunk's bytes: where they lie, or read into `buffer` (a ChunkBuffers one). Read again
+  // for the second pass (`again`), they must still be what the first pass counted, and the
+  // byte after them the one it saw.
+  Result<std::string_view, StreamError> chunkBytes(std::size_t c, char* buffer, bool again) const;
   // Each chunk's printable values and output size before the eight-character rule; returns N.
-  std::uint64_t countPlaces(const std::vector<Utf8Scan>& scans);
+  std::uint64_t countPlaces();
   // How many printable values of the run are written, by the eight-character rule.
-  std::optional<std::uint64_t> eightCharacterRunLimit() const;
+  Result<std::uint64_t, StreamError> eightCharacterRunLimit() const;
   // Each chunk's offset and size in the output, without the printable values past the limit.
   void placeOutput();
-  // The chunk's output, with the eight-character rule, into `out` (room for chunk.size bytes);
-  // nothing when the input could not be read.
-  std::optional<std::size_t> transform(std::size_t c, char* buffer, char* out) const;
+  // The chunk's output, with the eight-character rule, into `out` (room for chunk.size bytes).
+  Result<std::size_t, StreamError> transform(std::size_t c, char* buffer, char* out) const;
   StreamStatus writeAtOffsets(unsigned threads);
   StreamStatus writeInOrder(unsigned threads);
   // The line break that decryption adds to a text that ends in none, as the translation writes
@@ -307,6 +362,7 @@ class StreamRun {
 
   Ends ends_;
   ChunkPlan plan_;
+  std::vector<Utf8Scan> scans_;  // pass 1's, by chunk
   std::vector<ChunkPlace> places_;
   LayoutCipher form_;
   mutable std::optional<ChunkBuffers> inBuffers_;  // each thread's, for both passes
@@ -317,13 +373,12 @@ class StreamRun {
 StreamStatus StreamRun::run() {
   // A refused key fails before the input is read, as the in-memory forms do.
   if (Result<KeySchedule> check = buildKeySchedule(state_, 0, groupKey_, dayKey_); !check.ok()) {
-    return StreamError{StreamError::Kind::kKeyRefused, check.error()};
+    return keyRefused(check.error());
   }
   const unsigned threads = cut();
-  if (bytes_.failed()) return StreamError{StreamError::Kind::kReadFailed};
-  std::vector<Utf8Scan> scans;
-  if (StreamStatus scanned = scan(threads, scans); !scanned.ok()) return scanned;
-  if (StreamStatus placed = place(scans); !placed.ok()) return placed;
+  if (bytes_.failed()) return streamFailure(StreamError::Kind::kReadFailed);
+  if (StreamStatus scanned = scan(threads); !scanned.ok()) return scanned;
+  if (StreamStatus placed = place(); !placed.ok()) return placed;
   return write(threads);
 }
 
@@ -341,45 +396,43 @@ unsigned StreamRun::cut() {
   return threads;
 }
 
-StreamStatus StreamRun::scan(unsigned threads, std::vector<Utf8Scan>& scans) {
+StreamStatus StreamRun::scan(unsigned threads) {
   const std::size_t count = plan_.chunks.size();
-  scans.assign(count, {});
-  std::atomic<bool> unread{false};
-  // Where each thread reads its chunks, in both passes.
-  inBuffers_.emplace(threads + 1, bytes_.readAtOffsets() ? plan_.largest : 0);
+  scans_.assign(count, {});
+  FirstFailure failure;
+  // Where each thread reads its chunks, in both passes; a page more for the byte after a chunk.
+  inBuffers_.emplace(threads + 1, bytes_.readAtOffsets() ? plan_.largest + 1 : 0);
   ChunkBuffers& buffers = *inBuffers_;
   forEachParallel(threads, count, [&](unsigned w, std::size_t c) {
-    const std::optional<std::string_view> chunk =
-        unread ? std::nullopt : chunkBytes(c, bytes_.readAtOffsets() ? buffers.get(w) : nullptr);
-    if (!chunk) {
-      unread = true;
-      return;
-    }
-    scans[c] = scanUtf8(*chunk, plan_.chunks[c].next);
+    if (failure.any()) return;
+    const Result<std::string_view, StreamError> chunk =
+        chunkBytes(c, bytes_.readAtOffsets() ? buffers.get(w) : nullptr, false);
+    if (!chunk.ok()) return failure.set(chunk.error(), c);
+    scans_[c] = scanUtf8(chunk.value(), plan_.chunks[c].next);
     passedOver(plan_.chunks[c]);
   });
-  if (unread) return StreamError{StreamError::Kind::kReadFailed};
+  if (StreamStatus failed = failure.status(); !failed.ok()) return failed;
   for (std::size_t c = 0; c < count; ++c) {
-    if (scans[c].error) {
-      return StreamError{
-          StreamError::Kind::kInvalidUtf8, {}, plan_.chunks[c].offset + *scans[c].error};
+    if (scans_[c].error) {
+      return streamFailure(StreamError::Kind::kInvalidUtf8,
+                           plan_.chunks[c].offset + *scans_[c].error);
     }
   }
   return {};
 }
 
-StreamStatus StreamRun::place(const std::vector<Utf8Scan>& scans) {
-  const std::uint64_t N = countPlaces(scans);
+StreamStatus StreamRun::place() {
+  const std::uint64_t N = countPlaces();
   Result<KeySchedule> schedule =
       buildKeySchedule(state_, static_cast<std::size_t>(N), groupKey_, dayKey_);
-  if (!schedule.ok()) return StreamError{StreamError::Kind::kKeyRefused, schedule.error()};
+  if (!schedule.ok()) return keyRefused(schedule.error());
   form_ = direction_.decrypt ? decipherForm(schedule.value(), static_cast<std::size_t>(N))
                              : encipherForm(schedule.value(), static_cast<std::size_t>(N));
   printableLimit_ = N;
   if (direction_.decrypt && underEightCharacterRule(N)) {
-    const std::optional<std::uint64_t> limit = eightCharacterRunLimit();
-    if (!limit) return StreamError{StreamError::Kind::kReadFailed};
-    printableLimit_ = *limit;
+    const Result<std::uint64_t, StreamError> limit = eightCharacterRunLimit();
+    if (!limit.ok()) return limit.error();
+    printableLimit_ = limit.value();
   }
   placeOutput();
   return {};
@@ -387,14 +440,14 @@ StreamStatus StreamRun::place(const std::vector<Utf8Scan>& scans) {
 
 StreamStatus StreamRun::write(unsigned threads) {
   const std::string_view lineBreak = finalLineBreak();
-  if (!sink_.start(outputSize_ + lineBreak.size())) {
-    return StreamError{StreamError::Kind::kSinkFailed};
+  if (SinkStatus started = sink_.start(outputSize_ + lineBreak.size()); !started.ok()) {
+    return sinkFailed(started);
   }
   const StreamStatus written =
       sink_.writesAtOffsets() ? writeAtOffsets(threads) : writeInOrder(threads);
   if (!written.ok()) return written;
-  if (!lineBreak.empty() && !sink_.write(outputSize_, lineBreak)) {
-    return StreamError{StreamError::Kind::kSinkFailed};
+  if (!lineBreak.empty()) {
+    if (SinkStatus last = sink_.write(outputSize_, lineBreak); !last.ok()) return sinkFailed(last);
   }
   return {};
 }
@@ -415,19 +468,30 @@ std::size_t StreamRun::chunkSizeFor(std::uint64_t size, unsigned threads) const 
   return std::clamp(static_cast<std::size_t>(size / (threads * 8u)), kSmallestChunk, kLargestChunk);
 }
 
-std::optional<std::string_view> StreamRun::chunkBytes(std::size_t c, char* buffer) const {
+Result<std::string_view, StreamError> StreamRun::chunkBytes(std::size_t c, char* buffer,
+                                                            bool again) const {
   const Chunk& chunk = plan_.chunks[c];
   if (chunk.data != nullptr) return chunk.bytes();
+  const bool hasNext = chunk.offset + chunk.size < ends_.cut;
   char* at = buffer + chunk.offset % kPage;
-  if (!input_.read(chunk.offset, {at, chunk.size})) return std::nullopt;
-  return std::string_view(at, chunk.size);
+  const std::size_t read = chunk.size + (again && hasNext ? 1 : 0);
+  if (!input_.read(chunk.offset, {at, read})) return streamFailure(StreamError::Kind::kReadFailed);
+  const std::string_view bytes(at, chunk.size);
+  if (!again) return bytes;
+  // Another program may have written into the file since the first pass: its output would fit
+  // neither the text counted nor the text read now.
+  const Utf8Scan now = scanUtf8(bytes, chunk.next);
+  const bool same =
+      (!hasNext || at[chunk.size] == chunk.next) && !now.error && now.counts == scans_[c].counts;
+  if (!same) return streamFailure(StreamError::Kind::kInputChanged, chunk.offset);
+  return bytes;
 }
 
-std::uint64_t StreamRun::countPlaces(const std::vector<Utf8Scan>& scans) {
-  places_.resize(scans.size());
+std::uint64_t StreamRun::countPlaces() {
+  places_.resize(scans_.size());
   std::uint64_t N = 0;
-  for (std::size_t c = 0; c < scans.size(); ++c) {
-    const Utf8Counts& counts = scans[c].counts;
+  for (std::size_t c = 0; c < scans_.size(); ++c) {
+    const Utf8Counts& counts = scans_[c].counts;
     ChunkPlace& place = places_[c];
     place.firstPrintable = N;
     place.printables = printablesAfterWebFix(counts.printable, counts.spaces, writing_.dropSpaces);
@@ -439,18 +503,18 @@ std::uint64_t StreamRun::countPlaces(const std::vector<Utf8Scan>& scans) {
 }
 
 // Rare, and small in what it deciphers, so done on its own before the output is placed.
-std::optional<std::uint64_t> StreamRun::eightCharacterRunLimit() const {
+Result<std::uint64_t, StreamError> StreamRun::eightCharacterRunLimit() const {
   std::string run;
   ChunkBuffers& in = *inBuffers_;
   std::vector<char> out(plan_.largest);
   for (std::size_t c = 0; c < plan_.chunks.size(); ++c) {
-    const std::optional<std::size_t> size = transform(c, in.get(0), out.data());
-    if (!size) return std::nullopt;
-    for (std::size_t i = 0; i < *size; ++i) {
+    const Result<std::size_t, StreamError> size = transform(c, in.get(0), out.data());
+    if (!size.ok()) return size.error();
+    for (std::size_t i = 0; i < size.value(); ++i) {
       if (static_cast<unsigned char>(out[i]) >= kSpaceByte) run.push_back(out[i]);
     }
   }
-  return eightCharacterLimit(run);
+  return std::uint64_t{eightCharacterLimit(run)};
 }
 
 void StreamRun::placeOutput() {
@@ -463,13 +527,14 @@ void StreamRun::placeOutput() {
   }
 }
 
-std::optional<std::size_t> StreamRun::transform(std::size_t c, char* buffer, char* out) const {
+Result<std::size_t, StreamError> StreamRun::transform(std::size_t c, char* buffer,
+                                                      char* out) const {
   const Chunk& chunk = plan_.chunks[c];
   const ChunkPlace& place = places_[c];
   const std::size_t step = form_.period == 0 ? 0 : place.firstPrintable % form_.period;
-  const std::optional<std::string_view> bytes = chunkBytes(c, buffer);
-  if (!bytes) return std::nullopt;
-  std::size_t size = transformUtf8(form_, writing_, *bytes, chunk.next, step, out);
+  const Result<std::string_view, StreamError> bytes = chunkBytes(c, buffer, true);
+  if (!bytes.ok()) return bytes.error();
+  std::size_t size = transformUtf8(form_, writing_, bytes.value(), chunk.next, step, out);
   if (place.firstPrintable + place.printables > printableLimit_) {
     size = keepPrintables(out, size, place.firstPrintable, printableLimit_);
   }
@@ -479,45 +544,46 @@ std::optional<std::size_t> StreamRun::transform(std::size_t c, char* buffer, cha
 StreamStatus StreamRun::writeAtOffsets(unsigned threads) {
   const std::size_t count = plan_.chunks.size();
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-  std::atomic<bool> refused{false};
-  std::atomic<bool> unread{false};
+  FirstFailure failure;
   std::atomic<std::size_t> next{0};
   ChunkBuffers& in = *inBuffers_;
   ChunkBuffers out(threads, plan_.largest);
   forEachParallel(threads, threads, [&](unsigned w, std::size_t) {
-    for (std::size_t c; !refused && !unread && (c = next.fetch_add(1)) < count;) {
-      const std::optional<std::size_t> size =
+    for (std::size_t c; !failure.any() && (c = next.fetch_add(1)) < count;) {
+      const Result<std::size_t, StreamError> size =
           transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, out.get(w));
-      if (!size) {
-        unread = true;
-        return;
-      }
+      if (!size.ok()) return failure.set(size.error(), c);
       passedOver(plan_.chunks[c]);
-      if (*size != 0 && !sink_.write(places_[c].outputOffset, {out.get(w), *size})) refused = true;
+      if (size.value() == 0) continue;
+      const SinkStatus written = sink_.write(places_[c].outputOffset, {out.get(w), size.value()});
+      if (!written.ok()) return failure.set(sinkFailed(written), c);
     }
   });
-  if (unread) return StreamError{StreamError::Kind::kReadFailed};
-  if (refused) return StreamError{StreamError::Kind::kSinkFailed};
-  return {};
+  return failure.status();
 }
 
 StreamStatus StreamRun::writeInOrder(unsigned threads) {
   ChunkBuffers& in = *inBuffers_;
-  const auto make = [&](unsigned w, std::size_t c, char* into) {
-    const std::optional<std::size_t> size =
+  FirstFailure failure;
+  const auto make = [&](unsigned w, std::size_t c, char* into) -> std::optional<std::size_t> {
+    const Result<std::size_t, StreamError> size =
         transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, into);
     passedOver(plan_.chunks[c]);
-    return size;
+    if (size.ok()) return size.value();
+    failure.set(size.error(), c);
+    return std::nullopt;
   };
   const auto hand = [&](std::size_t c, std::string_view bytes) {
-    return bytes.empty() || sink_.write(places_[c].outputOffset, bytes);
+    if (bytes.empty()) return true;
+    const SinkStatus written = sink_.write(places_[c].outputOffset, bytes);
+    if (!written.ok()) failure.set(sinkFailed(written), c);
+    return written.ok();
   };
   const OrderedWriteStatus status =
       brelix::writeInOrder(threads, plan_.chunks.size(), plan_.largest, make, hand);
   if (status.ok()) return {};
-  return StreamError{status.error() == OrderedWriteError::kMakeFailed
-                         ? StreamError::Kind::kReadFailed
-                         : StreamError::Kind::kSinkFailed};
+  // Pieces are handed on in order, so the first one that failed stopped the run.
+  return failure.status();
 }
 
 std::string_view StreamRun::finalLineBreak() const {

@@ -39,7 +39,11 @@ namespace brelix {
 
 // The input: its bytes in memory, in one or more blocks, in order (a mapped file gives one, a
 // pipe read into blocks several); or, when `read` is set, a file read at offsets as the run goes,
-// which keeps the memory in use small whatever the file's size. A block may end anywhere, inside
+// which keeps the memory in use small whatever the file's size. Such a file is read twice, and
+// may be changed by another program in between: each chunk read for the second pass is checked
+// against the first pass's counts of it and the byte after it, and a difference ends the run with
+// StreamError::kInputChanged (a change that keeps every count, a letter for a letter, gives the
+// output of a text that the file held in part). A block may end anywhere, inside
 // a character or between the CR and the LF of a line break. Every block stays readable until
 // the run returns.
 struct StreamInput {
@@ -56,37 +60,48 @@ struct StreamInput {
   std::function<void(std::uint64_t begin, std::uint64_t end)> passedOver;
 };
 
+// Why a sink refused, in its own words for the user: "cannot write standard output: No space
+// left on device".
+struct SinkError {
+  std::string reason;
+};
+
+using SinkStatus = BasicStatus<SinkError>;
+
 // Where the output goes. Nothing reaches it before the whole input has been checked.
 class StreamSink {
  public:
   virtual ~StreamSink() = default;
 
-  // Once, from the calling thread, before any write: the output's size in bytes. Returning
-  // false ends the run with StreamError::kSinkFailed before anything is written.
-  virtual bool start(std::uint64_t size) = 0;
+  // Once, from the calling thread, before any write: the output's size in bytes. A failure ends
+  // the run with StreamError::kSinkFailed and its reason before anything is written.
+  virtual SinkStatus start(std::uint64_t size) = 0;
 
   // True: write() may be called from several threads at once, its pieces in any order (a file
   // written in place). False: in order, from the calling thread, each piece right after the one
   // before.
   virtual bool writesAtOffsets() const { return false; }
 
-  // The output's bytes [offset, offset + bytes.size()); never an empty piece. Returning false
-  // ends the run with StreamError::kSinkFailed; the pieces that were under way may still come.
-  virtual bool write(std::uint64_t offset, std::string_view bytes) = 0;
+  // The output's bytes [offset, offset + bytes.size()); never an empty piece. A failure ends
+  // the run with StreamError::kSinkFailed and its reason; the pieces that were under way may
+  // still come.
+  virtual SinkStatus write(std::uint64_t offset, std::string_view bytes) = 0;
 };
 
 struct StreamError {
   enum class Kind {
-    kKeyRefused,   // `key` says which
-    kInvalidUtf8,  // `offset` says where
-    kSinkFailed,   // the sink said no; it knows why
-    kReadFailed,   // StreamInput::read said no; it knows why
+    kKeyRefused,    // `key` says which
+    kInvalidUtf8,   // `offset` says where
+    kSinkFailed,    // `reason` says why, in the sink's words
+    kReadFailed,    // StreamInput::read said no; it knows why
+    kInputChanged,  // read again, the input differs from what the first pass read: at `offset`
   };
   Kind kind;
   CipherError key = CipherError::kGroupKeyTooLong;
   // The offset, from the input's first byte, of the first byte of the first invalid sequence,
-  // as decodeUtf8 (cli/text_io.h) reports it.
+  // as decodeUtf8 (cli/text_io.h) reports it; of the chunk found changed.
   std::uint64_t offset = 0;
+  std::string reason;
 };
 
 using StreamStatus = BasicStatus<StreamError>;

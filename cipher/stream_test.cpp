@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -65,16 +68,16 @@ class CollectingSink : public StreamSink {
  public:
   explicit CollectingSink(bool atOffsets) : atOffsets_(atOffsets) {}
 
-  bool start(std::uint64_t size) override {
+  SinkStatus start(std::uint64_t size) override {
     EXPECT_FALSE(started_) << "start() twice";
     started_ = true;
     size_ = size;
     bytes_.assign(size, '\0');
     filled_.assign(size, false);
-    return true;
+    return {};
   }
   bool writesAtOffsets() const override { return atOffsets_; }
-  bool write(std::uint64_t offset, std::string_view piece) override {
+  SinkStatus write(std::uint64_t offset, std::string_view piece) override {
     std::lock_guard lock(mutex_);
     EXPECT_TRUE(started_) << "write() before start()";
     EXPECT_FALSE(piece.empty());
@@ -88,7 +91,7 @@ class CollectingSink : public StreamSink {
       filled_[offset + i] = true;
       bytes_[offset + i] = piece[i];
     }
-    return true;
+    return {};
   }
 
   bool started() const { return started_; }
@@ -416,8 +419,14 @@ TEST(StreamTest, InvalidUtf8InEveryChunkIsReportedWhereItStarts) {
 class RefusingSink : public StreamSink {
  public:
   explicit RefusingSink(int acceptedWrites) : acceptedWrites_(acceptedWrites) {}
-  bool start(std::uint64_t) override { return acceptedWrites_ >= 0; }
-  bool write(std::uint64_t, std::string_view) override { return writes_++ < acceptedWrites_; }
+  SinkStatus start(std::uint64_t) override {
+    if (acceptedWrites_ < 0) return SinkError{"refused at the start"};
+    return {};
+  }
+  SinkStatus write(std::uint64_t, std::string_view) override {
+    if (writes_++ < acceptedWrites_) return {};
+    return SinkError{"refused after " + std::to_string(acceptedWrites_) + " writes"};
+  }
   int writes() const { return writes_; }
 
  private:
@@ -441,8 +450,22 @@ TEST(StreamTest, AFailingSinkEndsTheRun) {
                                               keys().group, keys().day, sink, options);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().kind, StreamError::Kind::kSinkFailed);
+    EXPECT_EQ(status.error().reason, accepted < 0
+                                         ? "refused at the start"
+                                         : "refused after " + std::to_string(accepted) + " writes")
+        << "the sink's reason is the run's";
     EXPECT_EQ(sink.writes(), std::max(accepted + 1, 0)) << "writes went on after a refusal";
   }
+}
+
+// Many chunks of 1,000 bytes on exactly `threads` threads, whatever the input's size.
+StreamOptions chunksOf1000(unsigned threads) {
+  StreamOptions options;
+  options.chunkBytes = 1000;
+  options.threads = threads;
+  options.parallelFrom = 0;
+  options.threadUnit = 0;
+  return options;
 }
 
 // A file read at offsets that cannot be read (cut short meanwhile, say) ends the run with
@@ -460,17 +483,88 @@ TEST(StreamTest, AFailedReadEndsTheRunWithNothingWritten) {
         std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
         return true;
       };
-      StreamOptions options;
-      options.chunkBytes = 1000;
-      options.threads = 3;
-      options.parallelFrom = 0;
-      options.threadUnit = 0;
+      const StreamOptions options = chunksOf1000(3);
       CollectingSink sink(atOffsets);
       const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
                                                 keys().group, keys().day, sink, options);
       ASSERT_FALSE(status.ok()) << "reads fail from " << failFrom;
       EXPECT_EQ(status.error().kind, StreamError::Kind::kReadFailed);
       EXPECT_FALSE(sink.started());
+    }
+  }
+}
+
+// A file read twice that another program writes into between the passes: a chunk that no
+// longer holds what the first pass counted (a printable byte turned into a control one, or into
+// a byte that is not UTF-8, or the line break at a chunk's edge gone) ends the run with
+// kInputChanged, as brelix-cli's "the file changed while it was read", whichever sink.
+TEST(StreamTest, AFileChangedBetweenThePassesEndsTheRun) {
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
+  struct Change {
+    std::size_t at;
+    char to;
+  };
+  const std::size_t lf = text.find('\n', 3000);
+  const Change changes[] = {{1234, '\t'}, {1234, '\xFF'}, {lf, 'x'}, {lf - 1, 'y'}, {5, '\x80'}};
+  for (const Change& change : changes) {
+    for (const bool atOffsets : {false, true}) {
+      for (const unsigned threads : {1u, 4u}) {
+        std::string file = text;
+        StreamInput input;
+        input.size = file.size();
+        input.read = [&](std::uint64_t offset, std::span<char> into) {
+          std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), into.size(),
+                      into.begin());
+          return true;
+        };
+        // The sink starts after the first pass: the moment to change the file.
+        class ChangingSink : public CollectingSink {
+         public:
+          ChangingSink(bool atOffsets, std::function<void()> change)
+              : CollectingSink(atOffsets), change_(std::move(change)) {}
+          SinkStatus start(std::uint64_t size) override {
+            change_();
+            return CollectingSink::start(size);
+          }
+
+         private:
+          std::function<void()> change_;
+        } sink(atOffsets, [&] { file[change.at] = change.to; });
+        const StreamOptions options = chunksOf1000(threads);
+        const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
+                                                  keys().group, keys().day, sink, options);
+        const std::string where =
+            "byte " + std::to_string(change.at) + ", " + std::to_string(threads) + " threads";
+        ASSERT_FALSE(status.ok()) << where;
+        EXPECT_EQ(status.error().kind, StreamError::Kind::kInputChanged) << where;
+      }
+    }
+  }
+}
+
+// Memory running out on a worker thread (here, in the reading of a chunk) reaches the caller as
+// the exception, not as the end of the program.
+TEST(StreamTest, AnExceptionOnAWorkerReachesTheCaller) {
+  const std::string text(200000, 'a');
+  for (const bool atOffsets : {false, true}) {
+    for (const std::uint64_t throwAt : {std::uint64_t{0}, std::uint64_t{150000}}) {
+      std::atomic<int> reads{0};
+      StreamInput input;
+      input.size = text.size();
+      input.read = [&](std::uint64_t offset, std::span<char> into) {
+        // Past the ends' settling, on whichever thread takes the chunk.
+        if (reads++ > 4 && offset <= throwAt && throwAt < offset + into.size()) {
+          throw std::bad_alloc();
+        }
+        std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+        return true;
+      };
+      const StreamOptions options = chunksOf1000(8);
+      CollectingSink sink(atOffsets);
+      EXPECT_THROW(static_cast<void>(encryptStream(keys().state, input, LineBreaks::kDesktop,
+                                                   keys().group, keys().day, sink, options)),
+                   std::bad_alloc);
     }
   }
 }

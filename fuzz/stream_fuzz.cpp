@@ -26,20 +26,20 @@ namespace {
 class StringSink : public StreamSink {
  public:
   explicit StringSink(bool atOffsets) : atOffsets_(atOffsets) {}
-  bool start(std::uint64_t size) override {
+  SinkStatus start(std::uint64_t size) override {
     BRELIX_FUZZ_CHECK(!started_);
     started_ = true;
     bytes_.assign(size, '\0');
-    return true;
+    return {};
   }
   bool writesAtOffsets() const override { return atOffsets_; }
-  bool write(std::uint64_t offset, std::string_view piece) override {
+  SinkStatus write(std::uint64_t offset, std::string_view piece) override {
     std::lock_guard lock(mutex_);
     BRELIX_FUZZ_CHECK(started_ && !piece.empty() && offset + piece.size() <= bytes_.size());
     BRELIX_FUZZ_CHECK(atOffsets_ || offset == written_);
     std::copy(piece.begin(), piece.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
     written_ += piece.size();
-    return true;
+    return {};
   }
   bool started() const { return started_; }
   // REQUIRES: every announced byte was written, which the count shows (no byte twice: the
