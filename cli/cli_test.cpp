@@ -1077,5 +1077,167 @@ TEST_F(CliFaultTest, OutputFileKeepsItsPermissionsAndLinks) {
   EXPECT_EQ(readAll(work("private.txt")), kMessage.toStdString());
 }
 
+// A file that another program writes into between the two passes: brelix-cli opens -o only
+// after the first pass, so a FIFO as -o holds it there, blocked until a reader opens the FIFO,
+// while the test changes one byte in place (same size) and only then reads.
+TEST_F(CliFaultTest, AFileChangedBetweenThePassesIsRefused) {
+  std::string message;
+  while (message.size() < (std::size_t{3} << 20)) message += kMessage.toStdString();
+  const char script[] = R"sh(
+    cli=$0 byte=$1
+    mkfifo out.fifo
+    "$cli" encrypt message.txt -o out.fifo 2>err &
+    pid=$!
+    for _ in $(seq 1 1000); do
+      [ "$(cat /proc/$pid/wchan 2>/dev/null)" = wait_for_partner ] && break
+      sleep 0.01
+    done
+    if [ "$(cat /proc/$pid/wchan 2>/dev/null)" != wait_for_partner ]; then
+      kill $pid; wait $pid; exit 77
+    fi
+    printf "$byte" | dd of=message.txt bs=1 seek=1500001 conv=notrunc status=none
+    cat out.fifo >/dev/null
+    wait $pid
+    echo $? >status
+  )sh";
+  ASSERT_GT(static_cast<unsigned char>(message[1500001]), ' ') << "the byte to change is printable";
+  for (const char* byte : {"\\t", "\\377"}) {
+    writeAll(work("message.txt"), message);
+    std::filesystem::remove(work("out.fifo"));
+    const RawOutcome outcome =
+        spawn({.arguments = {"-c", script, BRELIX_CLI, byte}, .program = "/bin/bash"});
+    if (outcome.status == 77) GTEST_SKIP() << "no wait channel in /proc here to see the FIFO open";
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_NE(readAll(work("message.txt")), message) << "the byte was not changed";
+    EXPECT_EQ(readAll(work("status")), "1\n") << byte;
+    EXPECT_EQ(readAll(work("err")), "brelix-cli: message.txt: the file changed while it was read\n")
+        << byte;
+  }
+}
+
+// Files of the kernel's file systems announce a size that their reads do not give (4,096 bytes
+// for the 7 of /sys/devices/system/cpu/online; 0 in /proc): they are read as a pipe is.
+TEST_F(CliFaultTest, FilesWhoseSizeLiesAreReadAsTheyCome) {
+  int found = 0;
+  for (const std::string path : {"/sys/devices/system/cpu/online", "/proc/version"}) {
+    const std::string bytes = readAll(path);
+    if (bytes.empty()) continue;
+    ++found;
+    const RawOutcome outcome = spawn({.arguments = {"encrypt", path}});
+    EXPECT_EQ(outcome.status, 0) << path << ": " << outcome.err;
+    EXPECT_EQ(
+        outcome.out,
+        engineCipherText(QByteArray::fromStdString(bytes), u"Heron#2", u"Fri; 08/6").toStdString())
+        << path;
+  }
+  if (found == 0) GTEST_SKIP() << "neither /sys nor /proc here";
+}
+
+// The same, wherever the file lies: the fixture makes a file's reads end at half its size
+// while the size stays.
+TEST_F(CliFaultTest, AFileWhoseReadsEndShortOfItsSizeIsReadAsItComes) {
+  const std::string half = kMessage.toStdString() + "second line\n";
+  writeAll(work("short.txt"), half + half);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const RawOutcome outcome =
+      spawn({.arguments = {"encrypt", "short.txt"},
+             .environment = {
+                 kPreload + std::string(BRELIX_SHRINKING_FILE_SHIM),
+                 "BRELIX_TEST_SHORT_FILE=" + work("short.txt"),
+                 "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(
+      outcome.out,
+      engineCipherText(QByteArray::fromStdString(half), u"Heron#2", u"Fri; 08/6").toStdString());
+}
+
+// A pipe longer than BRELIX_MEMORY goes into a temporary file in $TMPDIR that no name leads to,
+// and gives the bytes that it gives when held in memory; multi-byte characters fall on the
+// blocks' edges.
+TEST_F(CliFaultTest, APipeBeyondTheMemoryBudgetGivesTheSameOutput) {
+  const std::string tmp = work("tmp");
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  const std::string piece = "Caf\xC3\xA9 \xE2\x82\xAC 5, \xF0\x9F\x98\x80 ok\n";
+  constexpr std::size_t kBudget = 64 << 10;
+  const std::map<QString, QByteArray> small = {{"BRELIX_MEMORY", "64K"},
+                                               {"TMPDIR", QByteArray::fromStdString(tmp)}};
+  for (const std::size_t size : {kBudget - 1, kBudget, kBudget + 1, 3 * kBudget + 17}) {
+    std::string message;
+    while (message.size() + piece.size() <= size) message += piece;
+    message.resize(size, 'x');
+    const QByteArray bytes = QByteArray::fromStdString(message);
+    const Outcome encrypted = run({"encrypt"}, bytes, small);
+    ASSERT_EQ(encrypted.status, 0) << encrypted.err.toStdString();
+    EXPECT_EQ(encrypted.out, engineCipherText(bytes, u"Heron#2", u"Fri; 08/6")) << size;
+    // Deciphering: from the pipe held in a temporary file as from the file itself.
+    writeAll(work("cipher.txt"), encrypted.out.toStdString());
+    const Outcome fromFile = run({"decrypt", "cipher.txt"});
+    const Outcome fromPipe = run({"decrypt"}, encrypted.out, small);
+    ASSERT_EQ(fromPipe.status, 0) << fromPipe.err.toStdString();
+    EXPECT_EQ(fromPipe.out, fromFile.out) << size;
+    // An invalid byte past the budget, found where it is.
+    const Outcome invalid = run({"encrypt"}, bytes + "\xFF", small);
+    EXPECT_EQ(invalid.status, 1);
+    EXPECT_EQ(
+        invalid.err.toStdString(),
+        "brelix-cli: standard input: invalid UTF-8 at byte offset " + std::to_string(size) + "\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "a temporary file was left behind";
+
+  const Outcome refused = run({"encrypt"}, "x", {{"BRELIX_MEMORY", "lots"}});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.toStdString(),
+            "brelix-cli: BRELIX_MEMORY: 'lots' is not a size (a number of bytes, or K, M or G "
+            "after it)\n");
+}
+
+// An input that never ends and is not UTF-8 from its third byte is refused there at once, not
+// read until memory runs out.
+TEST_F(CliFaultTest, AnEndlessPipeIsRefusedAtItsFirstInvalidByte) {
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;
+#else
+  const std::string limit = "ulimit -v 2000000; ";
+#endif
+  const RawOutcome outcome = spawn(
+      {.arguments = {"-c",
+                     limit + "{ printf 'ab\\377'; cat /dev/zero 2>/dev/null; } | \"$0\" encrypt",
+                     BRELIX_CLI},
+       .program = "/bin/bash"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "brelix-cli: standard input: invalid UTF-8 at byte offset 2\n");
+  EXPECT_EQ(outcome.out, "");
+}
+
+// A temporary folder with no room left: a small tmpfs as $TMPDIR, in a mount namespace of its
+// own (root only). The run fails with the cause, and -o stays as it was.
+TEST_F(CliFaultTest, AFullTemporaryFolderIsAClearError) {
+  const std::string disk = home_.filePath(QStringLiteral("tmpdisk")).toStdString();
+  const std::string results = home_.filePath(QStringLiteral("results-")).toStdString();
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+  const char script[] = R"sh(
+    set -u
+    cli=$0 disk=$1 results=$2
+    mount -t tmpfs -o size=64k brelix-full "$disk" 2>/dev/null || exit 77
+    printf 'earlier result\n' >out.txt
+    cat message.txt | TMPDIR=$disk BRELIX_MEMORY=16K "$cli" encrypt -o out.txt 2>"${results}err"
+    echo $? >"${results}status"
+    ls -A "$disk" >"${results}ls"
+  )sh";
+  std::string message;
+  while (message.size() < (std::size_t{200} << 10)) message += kMessage.toStdString();
+  writeAll(work("message.txt"), message);
+  const RawOutcome full = spawn({.arguments = {"--mount", "--propagation", "private", "/bin/bash",
+                                               "-c", script, BRELIX_CLI, disk, results},
+                                 .program = "/usr/bin/unshare"});
+  if (full.status != 0) GTEST_SKIP() << "no tmpfs of its own here: " << full.err;
+  EXPECT_EQ(readAll(results + "status"), "1\n");
+  EXPECT_EQ(readAll(results + "err"),
+            "brelix-cli: cannot hold standard input in a temporary file in " + disk +
+                ": No space left on device\n");
+  EXPECT_EQ(readAll(work("out.txt")), "earlier result\n");
+  EXPECT_EQ(readAll(results + "ls"), "");
+}
+
 }  // namespace
 }  // namespace brelix

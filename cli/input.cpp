@@ -3,14 +3,14 @@
 #include "cli/input.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -19,27 +19,55 @@
 namespace brelix {
 namespace {
 
-// Large enough that a long input takes few blocks and few system calls; memory that a block
-// leaves unused is never touched, so it costs nothing.
-constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 // What a pipe from another program may hold at once: larger than the usual 64 KiB, so that the
 // writer wakes brelix-cli less often. As much as an unprivileged program may ask for.
 constexpr int kPipeBytes = 1 << 20;
-
-// Memory for a block, in huge pages where the kernel offers them on request: faulting in 4 MiB
-// a page of 4 KiB at a time costs more than reading the pipe into it.
-std::unique_ptr<char[], void (*)(char*)> newBlock() {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  auto* block = static_cast<char*>(std::aligned_alloc(kHugePage, kBlockBytes));
-  if (block == nullptr) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-  madvise(block, kBlockBytes, MADV_HUGEPAGE);
-#endif
-  return {block, [](char* b) { std::free(b); }};
-}
+// The first read of a regular file, which shows whether it holds what it says.
+constexpr std::uint64_t kProbeBytes = std::uint64_t{64} << 10;
 
 std::string changedWhileRead(const std::string& where) {
   return where + ": the file changed while it was read";
+}
+
+// Not in every kernel's headers.
+constexpr unsigned long kConfigFsMagic = 0x62656570;
+
+// Files of the kernel's own file systems (in /proc, /sys and the like) announce a size that has
+// nothing to do with what a read gives them: 4,096 bytes for 7, or 0 for many.
+bool onKernelFileSystem(int fd) {
+  struct statfs system {};
+  if (fstatfs(fd, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case kConfigFsMagic:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a regular file gives at its first read what its size promises. One that gives less
+// while its size stays is of the same kind as those above, wherever it lies.
+bool holdsWhatItSays(int fd, off_t offset, const struct stat& before) {
+  char probe[kProbeBytes];
+  const std::uint64_t wanted =
+      std::min<std::uint64_t>(kProbeBytes, static_cast<std::uint64_t>(before.st_size - offset));
+  ssize_t got = 0;
+  do {
+    got = ::pread(fd, probe, static_cast<std::size_t>(wanted), offset);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 || static_cast<std::uint64_t>(got) == wanted) return true;  // reads tell the rest
+  struct stat now {};
+  return fstat(fd, &now) != 0 || now.st_size != before.st_size;
 }
 
 }  // namespace
@@ -48,7 +76,7 @@ std::string inputName(const std::string& path) {
   return path == kStandardStream ? std::string("standard input") : quoteName(path);
 }
 
-Result<Input, CliError> Input::open(const std::string& path) {
+Result<Input, CliError> Input::open(const std::string& path, std::uint64_t memoryBudget) {
   Input input;
   input.where_ = inputName(path);
   const std::string cannotRead = "cannot read " + input.where_;
@@ -63,9 +91,10 @@ Result<Input, CliError> Input::open(const std::string& path) {
   if (fstat(input.fd_, &before) != 0) return systemError(cannotRead, errno);
 
   // A regular file from where its offset stands (standard input may have been read from
-  // already) to its end. Files that announce no size, as in /proc, are read whole instead.
+  // already) to its end; one whose size is not to be trusted is read as a pipe is.
   const off_t offset = S_ISREG(before.st_mode) ? lseek(input.fd_, 0, SEEK_CUR) : -1;
-  if (offset >= 0 && offset < before.st_size) {
+  if (offset >= 0 && offset < before.st_size && !onKernelFileSystem(input.fd_) &&
+      holdsWhatItSays(input.fd_, offset, before)) {
     input.atOffsets_ = true;
     input.start_ = static_cast<std::uint64_t>(offset);
     input.size_ = static_cast<std::uint64_t>(before.st_size - offset);
@@ -76,25 +105,12 @@ Result<Input, CliError> Input::open(const std::string& path) {
   }
 
   if (S_ISFIFO(before.st_mode)) fcntl(input.fd_, F_SETPIPE_SZ, kPipeBytes);
-  std::uint64_t total = 0;
-  std::size_t used = kBlockBytes;
-  for (;;) {
-    if (used == kBlockBytes) {
-      input.blocks_.push_back(newBlock());
-      input.views_.emplace_back(input.blocks_.back().get(), 0);
-      used = 0;
-    }
-    const ssize_t got = readSome(input.fd_, input.blocks_.back().get() + used, kBlockBytes - used);
-    if (got < 0) return systemError(cannotRead, errno);
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-    total += static_cast<std::uint64_t>(got);
-    input.views_.back() = std::string_view(input.blocks_.back().get(), used);
-  }
+  Result<HeldInput, CliError> held = HeldInput::read(input.fd_, input.where_, memoryBudget);
+  if (!held.ok()) return held.error();
   const std::uint64_t expected = offset >= 0 && offset < before.st_size
                                      ? static_cast<std::uint64_t>(before.st_size - offset)
                                      : 0;
-  if (total < expected) {
+  if (held.value().size() < expected) {
     // Some files (in /sys, for example) announce more than they hold; only a file that is
     // shorter now than at the start has lost a part of the text.
     struct stat after {};
@@ -102,7 +118,21 @@ Result<Input, CliError> Input::open(const std::string& path) {
       return CliError{kExitRefused, changedWhileRead(input.where_)};
     }
   }
+  input.adopt(std::move(held.value()));
   return input;
+}
+
+void Input::adopt(HeldInput held) {
+  if (held.spilled()) {
+    // Read back at offsets, as a regular file is.
+    owned_ = held.takeSpill();
+    fd_ = owned_.get();
+    atOffsets_ = true;
+    start_ = 0;
+    size_ = held.size();
+    return;
+  }
+  held_.emplace(std::move(held));
 }
 
 Input::Input(Input&& other) noexcept
@@ -114,8 +144,7 @@ Input::Input(Input&& other) noexcept
       size_(other.size_),
       failureMutex_(std::move(other.failureMutex_)),
       failure_(std::move(other.failure_)),
-      blocks_(std::move(other.blocks_)),
-      views_(std::move(other.views_)) {}
+      held_(std::move(other.held_)) {}
 
 StreamInput Input::streamInput() {
   StreamInput input;
@@ -124,8 +153,8 @@ StreamInput Input::streamInput() {
     input.read = [this](std::uint64_t offset, std::span<char> into) {
       return readAt(offset, into);
     };
-  } else {
-    input.blocks = views_;
+  } else if (held_) {
+    input.blocks = held_->blocks();
   }
   return input;
 }
@@ -168,7 +197,11 @@ CliStatus Input::checkUnchanged() const {
 }
 
 CliError Input::invalidUtf8(std::uint64_t offset) const {
-  return {kExitRefused, where_ + ": invalid UTF-8 at byte offset " + std::to_string(offset)};
+  return invalidUtf8Error(where_, offset);
+}
+
+CliError Input::changed() const {
+  return {kExitRefused, changedWhileRead(where_)};
 }
 
 }  // namespace brelix

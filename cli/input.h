@@ -7,9 +7,12 @@
 //
 // A regular file is read at offsets by the streaming form's threads as they go, a chunk at a
 // time, so that little of it is in memory at once, whatever its size; a file that grows
-// shorter meanwhile ends the run with status 1 and says so. A pipe, a terminal or any other
-// kind of file is read whole as raw bytes into large blocks. The text is never held as 16-bit
-// characters.
+// shorter meanwhile, or that another program writes into between the two passes, ends the run
+// with status 1, "the file changed while it was read". A pipe, a terminal, any other kind of
+// file and a file whose size is not to be trusted (in /proc or /sys, or one whose first read
+// gives less than its size while the size stays) are read whole first, checked as UTF-8 as the
+// bytes arrive, and held in memory up to a budget, beyond it in a temporary file
+// (cli/held_input.h). The text is never held as 16-bit characters.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +27,7 @@
 #include "cipher/stream.h"
 #include "cli/cli_error.h"
 #include "cli/file_descriptor.h"
+#include "cli/held_input.h"
 
 namespace brelix {
 
@@ -33,9 +37,11 @@ std::string inputName(const std::string& path);
 class Input {
  public:
   // Opens the input named by `path` ("-": standard input; the name's bytes as given); all but a
-  // regular file are read in full here. Fails with status 1 when it cannot be opened or read, or
-  // when a file grows shorter meanwhile.
-  static Result<Input, CliError> open(const std::string& path);
+  // regular file are read in full here, in at most `memoryBudget` bytes of memory. Fails with
+  // status 1 when it cannot be opened or read, when a file grows shorter meanwhile, and when
+  // what is read in full is not UTF-8 or cannot be held.
+  static Result<Input, CliError> open(const std::string& path,
+                                      std::uint64_t memoryBudget = kDefaultMemoryBudget);
 
   Input(Input&& other) noexcept;
   Input& operator=(Input&&) = delete;
@@ -51,10 +57,13 @@ class Input {
   CliStatus checkUnchanged() const;
   // An invalid byte, as the streaming form reports it.
   CliError invalidUtf8(std::uint64_t offset) const;
+  // A file read again that no longer holds what the first pass read.
+  CliError changed() const;
 
  private:
   Input() = default;
   bool readAt(std::uint64_t offset, std::span<char> into);
+  void adopt(HeldInput held);
 
   std::string where_;
   FileDescriptor owned_;  // what this input opened itself
@@ -65,9 +74,8 @@ class Input {
   std::uint64_t size_ = 0;
   std::unique_ptr<std::mutex> failureMutex_ = std::make_unique<std::mutex>();
   std::optional<CliError> failure_;  // the first failed read
-  // Anything else, read whole.
-  std::vector<std::unique_ptr<char[], void (*)(char*)>> blocks_;
-  std::vector<std::string_view> views_;
+  // Anything else, read whole and held in memory.
+  std::optional<HeldInput> held_;
 };
 
 }  // namespace brelix

@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -46,7 +47,9 @@ CliStatus run(const Options& options) {
   Result<CipherState> state = makeCipherState(group, day);
   if (!state.ok()) return refusedKey(state.error(), groupKey.value(), dayKey.value());
 
-  Result<Input, CliError> input = Input::open(options.inputPath);
+  Result<std::uint64_t, CliError> budget = memoryBudgetFrom(std::getenv("BRELIX_MEMORY"));
+  if (!budget.ok()) return budget.error();
+  Result<Input, CliError> input = Input::open(options.inputPath, budget.value());
   if (!input.ok()) return input.error();
   OutputSink output(options.outputPath);
   StreamOptions streaming;
@@ -63,8 +66,10 @@ CliStatus run(const Options& options) {
         return input.value().readError();
       case StreamError::Kind::kInvalidUtf8:
         return input.value().invalidUtf8(status.error().offset);
+      case StreamError::Kind::kInputChanged:
+        return input.value().changed();
       case StreamError::Kind::kSinkFailed:
-        return output.error();
+        return CliError{kExitRefused, status.error().reason};
       case StreamError::Kind::kKeyRefused:
         return refusedKey(status.error().key, groupKey.value(), dayKey.value());
     }

@@ -222,34 +222,30 @@ CliStatus Output::writeAt(std::uint64_t offset, std::string_view bytes) {
   return {};
 }
 
-bool OutputSink::fail(CliError error) {
-  std::lock_guard lock(mutex_);
-  if (!error_) error_ = std::move(error);
-  return false;
+namespace {
+
+SinkStatus asSinkStatus(const CliStatus& status) {
+  if (status.ok()) return {};
+  return SinkError{status.error().message};
 }
 
-bool OutputSink::start(std::uint64_t size) {
+}  // namespace
+
+SinkStatus OutputSink::start(std::uint64_t size) {
   Result<Output, CliError> output = Output::open(path_);
-  if (!output.ok()) return fail(output.error());
+  if (!output.ok()) return SinkError{output.error().message};
   output_.emplace(std::move(output.value()));
-  if (output_->writesInPlace()) {
-    if (CliStatus reserved = output_->reserve(size); !reserved.ok()) return fail(reserved.error());
-  }
-  return true;
+  if (output_->writesInPlace()) return asSinkStatus(output_->reserve(size));
+  return {};
 }
 
 bool OutputSink::writesAtOffsets() const {
   return output_ && output_->writesInPlace();
 }
 
-bool OutputSink::write(std::uint64_t offset, std::string_view bytes) {
-  const CliStatus written =
-      output_->writesInPlace() ? output_->writeAt(offset, bytes) : output_->write(bytes);
-  return written.ok() || fail(written.error());
-}
-
-CliError OutputSink::error() const {
-  return error_.value_or(CliError{kExitRefused, "cannot write " + path_});
+SinkStatus OutputSink::write(std::uint64_t offset, std::string_view bytes) {
+  return asSinkStatus(output_->writesInPlace() ? output_->writeAt(offset, bytes)
+                                               : output_->write(bytes));
 }
 
 CliStatus OutputSink::commit() {

@@ -17,7 +17,6 @@
 //   ... output.value().write(bytes) ...;  output.value().commit();
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,22 +75,16 @@ class OutputSink : public StreamSink {
  public:
   explicit OutputSink(std::string path) : path_(std::move(path)) {}
 
-  bool start(std::uint64_t size) override;
+  SinkStatus start(std::uint64_t size) override;
   bool writesAtOffsets() const override;
-  bool write(std::uint64_t offset, std::string_view bytes) override;
+  SinkStatus write(std::uint64_t offset, std::string_view bytes) override;
 
-  // REQUIRES: the run ended with StreamError::kSinkFailed. Why.
-  CliError error() const;
   // Ends the output. REQUIRES: the run succeeded.
   CliStatus commit();
 
  private:
-  bool fail(CliError error);
-
   std::string path_;
   std::optional<Output> output_;
-  std::mutex mutex_;
-  std::optional<CliError> error_;  // the first
 };
 
 }  // namespace brelix

@@ -6,14 +6,14 @@
 
 namespace brelix {
 
-bool Utf8Reader::fail(std::uint64_t offset) {
+Utf8Error Utf8Reader::fail(std::uint64_t offset) {
   failed_ = true;
   errorOffset_ = offset;
-  return false;
+  return Utf8Error{offset};
 }
 
-bool Utf8Reader::feed(std::string_view piece) {
-  if (failed_) return false;
+Utf8Status Utf8Reader::feed(std::string_view piece) {
+  if (failed_) return Utf8Error{errorOffset_};
   const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t size = piece.size();
   const bool desktop = lineBreaks_ == LineBreaks::kDesktop;
@@ -61,7 +61,7 @@ bool Utf8Reader::feed(std::string_view piece) {
   }
   out_.resize(used);
   consumed_ += size;
-  return true;
+  return {};
 }
 
 std::size_t Utf8Reader::appendCodePoint(char16_t* out, std::size_t used) {
@@ -76,16 +76,17 @@ std::size_t Utf8Reader::appendCodePoint(char16_t* out, std::size_t used) {
   return used;
 }
 
-bool Utf8Reader::finish() {
-  if (failed_) return false;
+Utf8Status Utf8Reader::finish() {
+  if (failed_) return Utf8Error{errorOffset_};
   if (pending_ != 0) return fail(sequenceStart_);
-  return true;
+  return {};
 }
 
 Result<std::u16string, Utf8Error> decodeUtf8(std::string_view bytes, LineBreaks lineBreaks) {
   std::u16string text;
   Utf8Reader reader(lineBreaks, text);
-  if (!reader.feed(bytes) || !reader.finish()) return Utf8Error{reader.errorOffset()};
+  if (Utf8Status fed = reader.feed(bytes); !fed.ok()) return fed.error();
+  if (Utf8Status finished = reader.finish(); !finished.ok()) return finished.error();
   return text;
 }
 

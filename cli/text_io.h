@@ -25,6 +25,14 @@
 
 namespace brelix {
 
+// Where an input stops being UTF-8: the offset, counted from the first byte of the first piece,
+// of the first byte of the invalid sequence.
+struct Utf8Error {
+  std::uint64_t offset = 0;
+};
+
+using Utf8Status = BasicStatus<Utf8Error>;
+
 // Decodes UTF-8 that arrives in pieces, appending the text to `out`. The result does not depend
 // on where the input is cut: a multi-byte sequence or a CR LF may straddle two pieces.
 class Utf8Reader {
@@ -32,21 +40,15 @@ class Utf8Reader {
   // `out` must outlive the reader; what it holds already is kept.
   Utf8Reader(LineBreaks lineBreaks, std::u16string& out) : lineBreaks_(lineBreaks), out_(out) {}
 
-  // Decodes the next piece. Returns false at the first invalid sequence: errorOffset() then
-  // says where it starts, `out` holds an unspecified prefix of the text, and every later call
-  // returns false.
-  bool feed(std::string_view piece);
+  // Decodes the next piece. Fails at the first invalid sequence, saying where it starts; `out`
+  // then holds an unspecified prefix of the text, and every later call fails the same way.
+  Utf8Status feed(std::string_view piece);
 
-  // Ends the input. Returns false when it ends inside a sequence (or an earlier call failed).
-  bool finish();
-
-  // REQUIRES: feed() or finish() returned false.
-  // The offset, counted from the first byte of the first piece, of the first byte of the
-  // invalid sequence.
-  std::uint64_t errorOffset() const { return errorOffset_; }
+  // Ends the input. Fails when it ends inside a sequence (or an earlier call failed).
+  Utf8Status finish();
 
  private:
-  bool fail(std::uint64_t offset);
+  Utf8Error fail(std::uint64_t offset);
   // Writes the finished sequence's character at out[used]; returns the new `used`.
   std::size_t appendCodePoint(char16_t* out, std::size_t used);
 
@@ -61,12 +63,6 @@ class Utf8Reader {
   std::uint64_t consumed_ = 0;  // bytes before the current piece
   std::uint64_t sequenceStart_ = 0;
   std::uint64_t errorOffset_ = 0;
-};
-
-// Where an input stops being UTF-8: the offset of the first byte of the invalid sequence, as
-// Utf8Reader::errorOffset() gives it.
-struct Utf8Error {
-  std::uint64_t offset = 0;
 };
 
 // Decodes a whole input at once.

@@ -131,10 +131,10 @@ TEST(DecodeUtf8Test, ResultDoesNotDependOnHowTheInputIsCut) {
     std::uniform_int_distribution<std::size_t> size(0, n % 2 ? 3 : 70);
     for (std::size_t at = 0; at < bytes.size();) {
       const std::size_t piece = std::min(size(rng), bytes.size() - at);
-      ASSERT_TRUE(reader.feed(std::string_view(bytes).substr(at, piece)));
+      ASSERT_TRUE(reader.feed(std::string_view(bytes).substr(at, piece)).ok());
       at += piece;
     }
-    ASSERT_TRUE(reader.finish());
+    ASSERT_TRUE(reader.finish().ok());
     ASSERT_EQ(text, u"kept:" + expected) << bytes;
   }
 }
@@ -143,18 +143,22 @@ TEST(DecodeUtf8Test, ErrorOffsetCountsAcrossPieces) {
   // "ab" "\xE2\x82" "x": the sequence starts at offset 2 of the whole input.
   std::u16string text;
   Utf8Reader reader(LineBreaks::kExact, text);
-  EXPECT_TRUE(reader.feed("ab"));
-  EXPECT_TRUE(reader.feed("\xE2\x82"));
-  EXPECT_FALSE(reader.feed("x"));
-  EXPECT_EQ(reader.errorOffset(), 2u);
-  EXPECT_FALSE(reader.feed("ok")) << "a failed reader accepts nothing more";
-  EXPECT_FALSE(reader.finish());
+  EXPECT_TRUE(reader.feed("ab").ok());
+  EXPECT_TRUE(reader.feed("\xE2\x82").ok());
+  const Utf8Status failed = reader.feed("x");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().offset, 2u);
+  const Utf8Status after = reader.feed("ok");
+  ASSERT_FALSE(after.ok()) << "a failed reader accepts nothing more";
+  EXPECT_EQ(after.error().offset, 2u);
+  EXPECT_FALSE(reader.finish().ok());
 
   Utf8Reader cutShort(LineBreaks::kExact, text);
-  EXPECT_TRUE(cutShort.feed("abc\xF0\x9F"));
-  EXPECT_TRUE(cutShort.feed("\x98"));
-  EXPECT_FALSE(cutShort.finish());
-  EXPECT_EQ(cutShort.errorOffset(), 3u);
+  EXPECT_TRUE(cutShort.feed("abc\xF0\x9F").ok());
+  EXPECT_TRUE(cutShort.feed("\x98").ok());
+  const Utf8Status finished = cutShort.finish();
+  ASSERT_FALSE(finished.ok());
+  EXPECT_EQ(finished.error().offset, 3u);
 }
 
 TEST(EncodeUtf8Test, Output) {

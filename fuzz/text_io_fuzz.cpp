@@ -192,21 +192,23 @@ void checkTextIo(const std::uint8_t* data, std::size_t size) {
   // The result does not depend on where the input is cut.
   std::u16string pieces = u"kept";
   Utf8Reader reader(lineBreaks, pieces);
-  bool fed = true;
+  Utf8Status fed;
   std::size_t at = 0;
   for (std::size_t cut : cuts) {
     const std::size_t length = std::min(cut, bytes.size() - at);
-    fed = reader.feed(bytes.substr(at, length)) && fed;
+    if (Utf8Status piece = reader.feed(bytes.substr(at, length)); fed.ok()) fed = piece;
     at += length;
   }
-  fed = reader.feed(bytes.substr(at)) && fed;
-  BRELIX_FUZZ_CHECK(fed || !ok);
-  BRELIX_FUZZ_CHECK(reader.finish() == ok);
+  if (Utf8Status piece = reader.feed(bytes.substr(at)); fed.ok()) fed = piece;
+  BRELIX_FUZZ_CHECK(fed.ok() || !ok);
+  const Utf8Status finished = reader.finish();
+  BRELIX_FUZZ_CHECK(finished.ok() == ok);
   if (ok) {
     BRELIX_FUZZ_CHECK(pieces == u"kept" + expected.text);
   } else {
-    BRELIX_FUZZ_CHECK(reader.errorOffset() == *expected.errorOffset);
-    BRELIX_FUZZ_CHECK(!reader.feed("a"));
+    BRELIX_FUZZ_CHECK(finished.error().offset == *expected.errorOffset);
+    const Utf8Status more = reader.feed("a");
+    BRELIX_FUZZ_CHECK(!more.ok() && more.error().offset == *expected.errorOffset);
   }
 
   if (ok) {

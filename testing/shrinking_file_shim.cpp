@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-// A fault for cli_test, loaded into brelix-cli with LD_PRELOAD: the file named by
+// Faults for cli_test, loaded into brelix-cli with LD_PRELOAD: the file named by
 // BRELIX_TEST_SHRINK_FILE loses the second half of its bytes the moment the program first reads
-// it or maps it, as when another program cuts it short while brelix-cli is at work.
+// it or maps it, as when another program cuts it short while brelix-cli is at work; and reads of
+// the file named by BRELIX_TEST_SHORT_FILE end at half its size while the size stays, as files of
+// the kernel's file systems announce more than they hold.
 
 // The fortified C library declares read() and pread() as inline functions of its own, which
 // clang will not let a file define again; this file replaces them, so it takes the plain
@@ -21,15 +23,30 @@ namespace {
 
 bool shrunk = false;
 
-void shrinkIfTheFile(int fd) {
-  if (shrunk) return;
-  const char* path = std::getenv("BRELIX_TEST_SHRINK_FILE");
+// Whether `fd` is the file that the variable names; *size is then its size.
+bool isTheFile(int fd, const char* variable, off_t* size) {
+  const char* path = std::getenv(variable);
   struct stat target {};
   struct stat opened {};
-  if (path == nullptr || stat(path, &target) != 0 || fstat(fd, &opened) != 0) return;
-  if (target.st_dev != opened.st_dev || target.st_ino != opened.st_ino) return;
+  if (path == nullptr || stat(path, &target) != 0 || fstat(fd, &opened) != 0) return false;
+  *size = target.st_size;
+  return target.st_dev == opened.st_dev && target.st_ino == opened.st_ino;
+}
+
+void shrinkIfTheFile(int fd) {
+  off_t size = 0;
+  if (shrunk || !isTheFile(fd, "BRELIX_TEST_SHRINK_FILE", &size)) return;
   shrunk = true;
-  if (truncate(path, target.st_size / 2) != 0) std::abort();
+  if (truncate(std::getenv("BRELIX_TEST_SHRINK_FILE"), size / 2) != 0) std::abort();
+}
+
+// How much of `size` bytes from `offset` a read gives.
+size_t shortened(int fd, size_t size, off_t offset) {
+  off_t fileSize = 0;
+  if (!isTheFile(fd, "BRELIX_TEST_SHORT_FILE", &fileSize)) return size;
+  const off_t end = fileSize / 2;
+  if (offset >= end) return 0;
+  return static_cast<size_t>(end - offset) < size ? static_cast<size_t>(end - offset) : size;
 }
 
 template <typename Function>
@@ -44,13 +61,13 @@ extern "C" {
 ssize_t read(int fd, void* buffer, size_t size) {
   static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
   shrinkIfTheFile(fd);
-  return real(fd, buffer, size);
+  return real(fd, buffer, shortened(fd, size, lseek(fd, 0, SEEK_CUR)));
 }
 
 ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
   static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
   shrinkIfTheFile(fd);
-  return real(fd, buffer, size, offset);
+  return real(fd, buffer, shortened(fd, size, offset), offset);
 }
 
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {

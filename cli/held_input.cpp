@@ -1,0 +1,207 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
+#include "cli/held_input.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "cipher/kernels.h"
+#include "cipher/utf8.h"
+
+namespace brelix {
+namespace {
+
+// Large enough that a long input takes few blocks and few system calls; memory that a block
+// leaves unused is never touched, so it costs nothing.
+constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
+constexpr std::size_t kSmallestBlock = std::size_t{4} << 10;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Memory for a block, in huge pages where the kernel offers them on request: faulting in 4 MiB
+// a page of 4 KiB at a time costs more than reading the pipe into it.
+std::unique_ptr<char[], void (*)(char*)> newBlock(std::size_t bytes) {
+  const std::size_t alignment = bytes % kHugePage == 0 ? kHugePage : kSmallestBlock;
+  auto* block = static_cast<char*>(std::aligned_alloc(alignment, bytes));
+  if (block == nullptr) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+  if (alignment == kHugePage) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  return {block, [](char* b) { std::free(b); }};
+}
+
+// Where bytes [0, size) end after their last whole character: before a sequence that the end
+// cuts short, which the next piece completes (or shows invalid).
+std::size_t afterLastWholeCharacter(const char* bytes, std::size_t size) {
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const auto b = static_cast<unsigned char>(bytes[size - back]);
+    if (utf8::isContinuation(b)) continue;
+    return utf8::leadByte(b).length > back ? size - back : size;
+  }
+  return size;
+}
+
+std::string temporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// A file in `folder` that no name leads to.
+FileDescriptor unnamedFile(const std::string& folder, int* error) {
+#if defined(O_TMPFILE)
+  FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (file.valid()) return file;
+#endif
+  std::string pattern = folder + "/brelix-XXXXXX";
+  FileDescriptor named(mkostemp(pattern.data(), O_CLOEXEC));
+  if (!named.valid() || unlink(pattern.c_str()) != 0) {
+    *error = errno;
+    return {};
+  }
+  return named;
+}
+
+}  // namespace
+
+Result<std::uint64_t, CliError> memoryBudgetFrom(const char* value) {
+  if (value == nullptr || *value == '\0') return kDefaultMemoryBudget;
+  const std::string_view text(value);
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  const std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
+  int shift = -1;
+  if (unit.empty()) shift = 0;
+  if (unit == "K" || unit == "k") shift = 10;
+  if (unit == "M" || unit == "m") shift = 20;
+  if (unit == "G" || unit == "g") shift = 30;
+  if (error != std::errc() || shift < 0 || number > (UINT64_MAX >> shift)) {
+    return CliError{kExitRefused, "BRELIX_MEMORY: " + quoteAlways(text) +
+                                      " is not a size (a number of bytes, or K, M or G after it)"};
+  }
+  return number << shift;
+}
+
+CliError invalidUtf8Error(const std::string& where, std::uint64_t offset) {
+  return {kExitRefused, where + ": invalid UTF-8 at byte offset " + std::to_string(offset)};
+}
+
+// Reads into one block at a time. A block ends after its last whole character: the start of a
+// sequence that the block's end cuts short moves into the next block, so that each block is
+// checked on its own.
+class HeldInput::Reader {
+ public:
+  Reader(int fd, const std::string& where, std::uint64_t budget)
+      : fd_(fd),
+        where_(where),
+        budget_(budget),
+        blockBytes_(static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(budget, kSmallestBlock, kLargestBlock))),
+        block_(newBlock(blockBytes_)) {}
+
+  Result<HeldInput, CliError> run();
+
+ private:
+  // Reads more into the block and checks what it completes.
+  CliStatus readMore(bool* ended);
+  // Whether the block's first `bytes` bytes may stay in memory: the input so far fits the budget.
+  bool keepsInMemory(std::size_t bytes) const {
+    return !held_.spilled() && held_.size_ + bytes <= budget_;
+  }
+  void keep(std::size_t bytes);
+  CliStatus spill(std::string_view bytes);
+  CliError spillError(int error) const {
+    return systemError(
+        "cannot hold " + where_ + " in a temporary file in " + quoteName(temporaryFolder()), error);
+  }
+
+  int fd_;
+  const std::string& where_;
+  std::uint64_t budget_;
+  std::size_t blockBytes_;
+  HeldInput held_;
+  Block block_;
+  std::size_t used_ = 0;     // bytes in block_
+  std::size_t checked_ = 0;  // of them, checked as UTF-8: whole characters
+};
+
+Result<HeldInput, CliError> HeldInput::Reader::run() {
+  for (bool ended = false; !ended;) {
+    if (used_ == blockBytes_) {
+      // The few bytes of a character cut short go on to the next block.
+      const std::size_t carried = used_ - checked_;
+      if (keepsInMemory(checked_)) {
+        Block next = newBlock(blockBytes_);
+        std::memcpy(next.get(), block_.get() + checked_, carried);
+        keep(checked_);
+        block_ = std::move(next);
+      } else {
+        if (CliStatus spilled = spill({block_.get(), checked_}); !spilled.ok()) {
+          return spilled.error();
+        }
+        std::memmove(block_.get(), block_.get() + checked_, carried);
+      }
+      used_ = carried;
+      checked_ = 0;
+    }
+    if (CliStatus read = readMore(&ended); !read.ok()) return read.error();
+  }
+  // A sequence that the end cuts short.
+  if (checked_ != used_) return invalidUtf8Error(where_, held_.size_ + checked_);
+  if (keepsInMemory(used_)) {
+    keep(used_);
+  } else if (CliStatus spilled = spill({block_.get(), used_}); !spilled.ok()) {
+    return spilled.error();
+  }
+  return std::move(held_);
+}
+
+CliStatus HeldInput::Reader::readMore(bool* ended) {
+  const ssize_t got = readSome(fd_, block_.get() + used_, blockBytes_ - used_);
+  if (got < 0) return systemError("cannot read " + where_, errno);
+  *ended = got == 0;
+  used_ += static_cast<std::size_t>(got);
+  const std::size_t whole = afterLastWholeCharacter(block_.get(), used_);
+  if (whole <= checked_) return {};
+  const Utf8Scan scan = scanUtf8({block_.get() + checked_, whole - checked_}, '\0');
+  if (scan.error) return invalidUtf8Error(where_, held_.size_ + checked_ + *scan.error);
+  checked_ = whole;
+  return {};
+}
+
+void HeldInput::Reader::keep(std::size_t bytes) {
+  held_.views_.emplace_back(block_.get(), bytes);
+  held_.blocks_.push_back(std::move(block_));
+  held_.size_ += bytes;
+}
+
+// Past the budget: what memory holds goes to the file first, then each block in turn.
+CliStatus HeldInput::Reader::spill(std::string_view bytes) {
+  if (!held_.spilled()) {
+    int error = 0;
+    held_.spill_ = unnamedFile(temporaryFolder(), &error);
+    if (!held_.spilled()) return spillError(error);
+    for (std::string_view view : held_.views_) {
+      if (const int failed = writeAll(held_.spill_.get(), view)) return spillError(failed);
+    }
+    held_.views_.clear();
+    held_.blocks_.clear();
+  }
+  if (const int failed = writeAll(held_.spill_.get(), bytes)) return spillError(failed);
+  held_.size_ += bytes.size();
+  return {};
+}
+
+Result<HeldInput, CliError> HeldInput::read(int fd, const std::string& where,
+                                            std::uint64_t budget) {
+  return Reader(fd, where, budget).run();
+}
+
+}  // namespace brelix

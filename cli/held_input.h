@@ -1,0 +1,75 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// An input that cannot be read at offsets (a pipe, a terminal, a file whose size is not to be
+// trusted), read to its end and held for the streaming form's two passes.
+//
+// Each piece is checked as UTF-8 as it arrives, so an input that is not UTF-8 is refused at its
+// first invalid byte, however much of it is still to come (`encrypt /dev/urandom` stops at
+// once). Up to the memory budget the input is held in memory; beyond it, it goes into an unnamed
+// temporary file in $TMPDIR (else /tmp), read back at offsets like a regular file, so that the
+// memory in use stays near the budget whatever the input's size. The file has no name from the
+// start (O_TMPFILE), or loses it at once where the file system has no such files, so nothing is
+// left behind, whatever ends the program.
+//
+// Example: HeldInput::read(STDIN_FILENO, "standard input", 256 << 20) holds a 1 MiB pipe in
+// memory (blocks()), a 1 GiB one in a temporary file (spilled()).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cipher/result.h"
+#include "cli/cli_error.h"
+#include "cli/file_descriptor.h"
+
+namespace brelix {
+
+// The memory that an input from a pipe may take before it goes to a temporary file.
+inline constexpr std::uint64_t kDefaultMemoryBudget = std::uint64_t{256} << 20;
+
+// The budget that BRELIX_MEMORY sets: a number of bytes, or of KiB, MiB or GiB with K, M or G
+// after it ("64M"); kDefaultMemoryBudget where it is unset or empty. Fails with status 1 for
+// anything else.
+// Example: memoryBudgetFrom("64M").value() == 64 << 20; memoryBudgetFrom("lots") fails.
+Result<std::uint64_t, CliError> memoryBudgetFrom(const char* value);
+
+// "<where>: invalid UTF-8 at byte offset <offset>", status 1.
+CliError invalidUtf8Error(const std::string& where, std::uint64_t offset);
+
+class HeldInput {
+ public:
+  // Reads `fd` to its end. Fails with status 1 when it cannot be read, at the first byte that
+  // is not UTF-8, and when the temporary file cannot be made or written (a full disk), with
+  // `where` (the input's name in messages) in the message.
+  static Result<HeldInput, CliError> read(int fd, const std::string& where, std::uint64_t budget);
+
+  HeldInput(HeldInput&&) noexcept = default;
+  HeldInput& operator=(HeldInput&&) noexcept = default;
+
+  std::uint64_t size() const { return size_; }
+  // Whether the input went into the temporary file; it is then read at offsets from spill().
+  bool spilled() const { return spill_.valid(); }
+  FileDescriptor takeSpill() { return std::move(spill_); }
+  // The input's bytes in order, where it was held in memory. REQUIRES: !spilled().
+  std::span<const std::string_view> blocks() const { return views_; }
+
+ private:
+  using Block = std::unique_ptr<char[], void (*)(char*)>;
+  class Reader;
+
+  HeldInput() = default;
+
+  std::uint64_t size_ = 0;
+  FileDescriptor spill_;
+  std::vector<Block> blocks_;
+  std::vector<std::string_view> views_;
+};
+
+}  // namespace brelix

@@ -1,0 +1,114 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
+// brelix-cli's holding of a pipe (cli/held_input.h) under a tiny memory budget, then the
+// streaming form over what it holds, against the in-memory pipelines over the same bytes: the
+// same output byte for byte, or the same invalid byte, whether the input stayed in memory or
+// went into the temporary file.
+//
+// Input: one byte of flags (bit 0: decrypt, 1: exact, 2: Web Fix, 3: two threads), one byte for
+// the budget (0 to 255 bytes), then the bytes to encipher or decipher.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cipher/alphabet.h"
+#include "cipher/stream.h"
+#include "cli/held_input.h"
+#include "fuzz/fuzz_input.h"
+#include "testing/byte_pipelines.h"
+
+namespace brelix::fuzz {
+namespace {
+
+class StringSink : public StreamSink {
+ public:
+  SinkStatus start(std::uint64_t size) override {
+    bytes_.reserve(size);
+    return {};
+  }
+  SinkStatus write(std::uint64_t offset, std::string_view piece) override {
+    BRELIX_FUZZ_CHECK(offset == bytes_.size());
+    bytes_.append(piece);
+    return {};
+  }
+  const std::string& output() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// The bytes as a pipe would give them, from the start of a file in memory.
+FileDescriptor sourceOf(std::string_view bytes) {
+  FileDescriptor source(memfd_create("held-input-fuzz", MFD_CLOEXEC));
+  BRELIX_FUZZ_CHECK(source.valid());
+  BRELIX_FUZZ_CHECK(writeAll(source.get(), bytes) == 0);
+  BRELIX_FUZZ_CHECK(lseek(source.get(), 0, SEEK_SET) == 0);
+  return source;
+}
+
+void checkHeldInput(const std::uint8_t* data, std::size_t size) {
+  static std::u16string group = u"Heron#2";
+  static std::u16string day = u"Fri; 08/6";
+  static const CipherState state = makeCipherState(group, day).value();
+
+  FuzzInput input(data, size);
+  const std::uint8_t flags = input.takeByte();
+  const bool decrypt = flags & 1;
+  const LineBreaks lineBreaks = flags & 2 ? LineBreaks::kExact : LineBreaks::kDesktop;
+  const bool webFix = flags & 4;
+  const std::uint64_t budget = input.takeByte();
+  const std::string_view bytes = input.restBytes();
+  const BytePipelineOutcome expected =
+      inMemoryBytes(state, bytes, decrypt, lineBreaks, webFix, group, day);
+
+  const FileDescriptor source = sourceOf(bytes);
+  Result<HeldInput, CliError> held = HeldInput::read(source.get(), "fuzz", budget);
+  if (expected.invalidUtf8At) {
+    BRELIX_FUZZ_CHECK(!held.ok());
+    BRELIX_FUZZ_CHECK(held.error().message ==
+                      invalidUtf8Error("fuzz", *expected.invalidUtf8At).message);
+    return;
+  }
+  BRELIX_FUZZ_CHECK(held.ok());
+  HeldInput& kept = held.value();
+  BRELIX_FUZZ_CHECK(kept.size() == bytes.size());
+  BRELIX_FUZZ_CHECK(kept.spilled() == (bytes.size() > budget));
+
+  StreamInput streamInput;
+  FileDescriptor spill;
+  if (kept.spilled()) {
+    spill = kept.takeSpill();
+    streamInput.size = kept.size();
+    streamInput.read = [&spill](std::uint64_t offset, std::span<char> into) {
+      return ::pread(spill.get(), into.data(), into.size(), static_cast<off_t>(offset)) ==
+             static_cast<ssize_t>(into.size());
+    };
+  } else {
+    streamInput.blocks = kept.blocks();
+  }
+  StreamOptions options;
+  options.chunkBytes = 7;
+  options.threads = flags & 8 ? 2 : 1;
+  options.parallelFrom = 0;
+  options.threadUnit = 0;
+  StringSink sink;
+  const StreamStatus status =
+      decrypt ? decryptStream(state, streamInput, lineBreaks, webFix, group, day, sink, options)
+              : encryptStream(state, streamInput, lineBreaks, group, day, sink, options);
+  BRELIX_FUZZ_CHECK(status.ok());
+  BRELIX_FUZZ_CHECK(sink.output() == expected.output);
+}
+
+}  // namespace
+}  // namespace brelix::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  brelix::fuzz::checkHeldInput(data, size);
+  return 0;
+}
