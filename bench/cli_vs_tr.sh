@@ -11,10 +11,15 @@
 # out) of the large one; RUNS (default 10) the runs per command. BEFORE=path/to/brelix-cli adds
 # an earlier build beside this one for the 20-byte message.
 #
-# Targets, as ratios of medians: from a file, encrypt and decrypt at most 0.4 x tr on all cores
-# and 0.8 x pinned to 2 cores, at most 0.3 x on BIG; through a pipe at most 1.0 x cat | tr; text
-# with accented letters and emoji at most 1.0 x tr; peak memory at most 0.5 x the input from a
-# file and 1.3 x from a pipe. The script reports; it does not fail on a missed target.
+# Each text of the set gets a column: the ordinary text in lines, random lower-case words (1 to 10
+# letters, eleven and a full stop a line, 73 bytes), lines of about 100,000 characters, and text
+# with accented letters and emoji.
+#
+# Targets, as ratios of medians, on every text: pinned to 2 cores (taskset -c 0,1) at most 0.7 x
+# tr; on all cores at most 0.35 x on SIZE and 0.15 x on BIG; through a pipe at most 0.6 x
+# cat | tr; peak memory at most 0.25 x the input from a file, 1.2 x from a pipe up to the memory
+# budget (BRELIX_MEMORY, 256 MiB) and bounded by it beyond; a 20-byte message no slower than
+# before. The script reports; it does not fail on a missed target.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -37,6 +42,11 @@ aes="openssl enc -aes-256-ctr -nosalt -K $(printf '%064d' 0) -iv $(printf '%032d
 
 "$generate" "$size" > "$work/message.txt"
 "$generate" "$size" --accented > "$work/accented.txt"
+"$generate" "$size" --words > "$work/words.txt"
+"$generate" "$size" --long-lines > "$work/long.txt"
+for text in message accented words long; do
+  "$cli" encrypt < "$work/$text.txt" > "$work/$text-cipher.txt"
+done
 "$cli" encrypt < "$work/message.txt" > "$work/cipher.txt"
 "$cli" decrypt < "$work/cipher.txt" | cmp -s - "$work/message.txt" ||
   { echo "the round trip changed the message" >&2; exit 1; }
@@ -70,32 +80,55 @@ compare() {
     }' "$work/times.csv"
 }
 
-m="$work/message.txt" c="$work/cipher.txt" a="$work/accented.txt"
+m="$work/message.txt" c="$work/cipher.txt"
 echo "brelix-cli against tr and openssl enc on $((size >> 20)) MiB ($size bytes) of text in lines;"
 echo "$(nproc) cores; medians of $runs runs"
 
-compare "From a file, all cores:" tr "$runs" \
+texts=(message words long accented)
+fill() {  # fill WRAP COMMAND FILE
+  local line="${1//@CMD@/$2}"
+  echo "${line//@FILE@/$3}"
+}
+# by_text TITLE YARDSTICK WRAP: for each text a paired hyperfine run of the yardstick, encrypt
+# and decrypt, each command given by WRAP (@CMD@ the tool's command line, @FILE@ the file), then
+# one row per command with its ratio to the yardstick, a column per
+# text.
+by_text() {
+  local title="$1" yardstick="$2" wrap="$3" text row
+  declare -A ratio
+  for text in "${texts[@]}"; do
+    local file="$work/$text.txt" cipher="$work/$text-cipher.txt"
+    hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
+      -n yardstick "$(fill "$wrap" "tr 'a-z' 'b-za'" "$file")" \
+      -n encrypt "$(fill "$wrap" "'$cli' encrypt" "$file")" \
+      -n decrypt "$(fill "$wrap" "'$cli' decrypt" "$cipher")" > /dev/null
+    while IFS=, read -r name _ _ median _; do
+      ratio[$name,$text]="$median"
+    done < <(tail -n +2 "$work/times.csv")
+  done
+  echo
+  echo "$title (median / $yardstick; $yardstick's median in ms on the first row)"
+  printf "  %-10s" ""; printf " %10s" "${texts[@]}"; echo
+  for row in yardstick encrypt decrypt; do
+    printf "  %-10s" "$row"
+    for text in "${texts[@]}"; do
+      awk -v m="${ratio[$row,$text]}" -v y="${ratio[yardstick,$text]}" -v row="$row" \
+        'BEGIN { if (row == "yardstick") printf " %10.1f", m * 1000; else printf " %10.2f", m / y }'
+    done
+    echo
+  done
+}
+
+by_text "From a file, all cores:" tr "@CMD@ < '@FILE@' > /dev/null"
+by_text "From a file, pinned to 2 cores (taskset -c 0,1):" tr \
+  "taskset -c 0,1 @CMD@ < '@FILE@' > /dev/null"
+by_text "Through a pipe (cat FILE | ...):" 'cat|tr' "cat '@FILE@' | @CMD@ > /dev/null"
+
+m="$work/message.txt"
+compare "Against openssl enc, from a file, all cores:" tr "$runs" \
   tr "tr 'a-z' 'b-za' < '$m' > /dev/null" \
   openssl "$aes < '$m' > /dev/null" \
-  encrypt "'$cli' encrypt < '$m' > /dev/null" \
-  decrypt "'$cli' decrypt < '$c' > /dev/null"
-
-compare "From a file, pinned to 2 cores (taskset -c 0,1):" tr "$runs" \
-  tr "taskset -c 0,1 tr 'a-z' 'b-za' < '$m' > /dev/null" \
-  openssl "taskset -c 0,1 $aes < '$m' > /dev/null" \
-  encrypt "taskset -c 0,1 '$cli' encrypt < '$m' > /dev/null" \
-  decrypt "taskset -c 0,1 '$cli' decrypt < '$c' > /dev/null"
-
-compare "Through a pipe (cat FILE | ...):" 'cat|tr' "$runs" \
-  'cat|tr' "cat '$m' | tr 'a-z' 'b-za' > /dev/null" \
-  'cat|openssl' "cat '$m' | $aes > /dev/null" \
-  'cat|encrypt' "cat '$m' | '$cli' encrypt > /dev/null" \
-  'cat|decrypt' "cat '$c' | '$cli' decrypt > /dev/null"
-
-compare "Text with 20 % of its letters accented and 2 % emoji, from a file:" tr "$runs" \
-  tr "tr 'a-z' 'b-za' < '$a' > /dev/null" \
-  openssl "$aes < '$a' > /dev/null" \
-  encrypt "'$cli' encrypt < '$a' > /dev/null"
+  encrypt "'$cli' encrypt < '$m' > /dev/null"
 
 if [ "$big" -gt 0 ]; then
   compare "$((big >> 20)) MiB from a file, all cores:" tr 3 \
@@ -131,8 +164,12 @@ peak_row "encrypt, from a file" "$size" "'$cli' encrypt < '$m'"
 peak_row "decrypt, from a file" "$size" "'$cli' decrypt < '$c'"
 peak_row "encrypt, 2 cores" "$size" "taskset -c 0,1 '$cli' encrypt < '$m'"
 peak_row "encrypt, through a pipe" "$size" "cat '$m' | '$cli' encrypt"
+peak_row "encrypt, words, from a file" "$size" "'$cli' encrypt < '$work/words.txt'"
+peak_row "encrypt, long lines, file" "$size" "'$cli' encrypt < '$work/long.txt'"
 peak_row "decrypt, through a pipe" "$size" "cat '$c' | '$cli' decrypt"
 if [ "$big" -gt 0 ]; then
   peak_row "encrypt, $((big >> 20)) MiB from a file" "$big" "'$cli' encrypt < '$work/big.txt'"
   peak_row "encrypt, $((big >> 20)) MiB, pipe" "$big" "cat '$work/big.txt' | '$cli' encrypt"
+  peak_row "the same, BRELIX_MEMORY=64M" "$big" \
+    "cat '$work/big.txt' | BRELIX_MEMORY=64M '$cli' encrypt"
 fi

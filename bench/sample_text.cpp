@@ -20,7 +20,71 @@ constexpr std::array<std::string_view, 48> kWords = {
 };
 constexpr std::array<std::string_view, 8> kEndings = {"", "", "", "", ",", ".", "?", ";"};
 
+// Deterministic on every machine.
+class Draw {
+ public:
+  explicit Draw(std::uint32_t seed) : seed_(seed) {}
+  std::uint32_t operator()(std::uint32_t range) {
+    seed_ = seed_ * 1664525u + 1013904223u;
+    return (seed_ >> 8) % range;
+  }
+
+ private:
+  std::uint32_t seed_;
+};
+
+// Ends the text at exactly `bytes` bytes, its last one LF and no blank line before it.
+void endAt(std::string& text, std::size_t bytes) {
+  text.resize(bytes, '.');
+  if (bytes > 0) text.back() = '\n';
+  if (bytes > 1 && text[bytes - 2] == '\n') text[bytes - 2] = '.';
+}
+
 }  // namespace
+
+std::string randomWordsText(std::size_t bytes) {
+  constexpr std::size_t kWordsALine = 11;
+  constexpr std::uint32_t kLettersALine = 61;  // 73 bytes less 10 spaces, the stop and the LF
+  std::string text;
+  text.reserve(bytes + 80);
+  Draw draw(73);
+  while (text.size() < bytes) {
+    std::array<std::uint32_t, kWordsALine> lengths;
+    lengths.fill(1);
+    for (std::uint32_t left = kLettersALine - kWordsALine; left > 0;) {
+      std::uint32_t& length = lengths[draw(kWordsALine)];
+      if (length < 10) {
+        ++length;
+        --left;
+      }
+    }
+    for (std::size_t w = 0; w < kWordsALine; ++w) {
+      if (w > 0) text.push_back(' ');
+      for (std::uint32_t i = 0; i < lengths[w]; ++i)
+        text.push_back(static_cast<char>('a' + draw(26)));
+    }
+    text += ".\n";
+  }
+  endAt(text, bytes);
+  return text;
+}
+
+std::string longLinesText(std::size_t bytes) {
+  std::string text = sampleText(bytes);
+  // A line break stays only where its line has reached 100,000 characters; the others become
+  // spaces.
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '\n') continue;
+    if (i - lineStart < 100000) {
+      text[i] = ' ';
+    } else {
+      lineStart = i;
+    }
+  }
+  endAt(text, bytes);
+  return text;
+}
 
 std::string sampleText(std::size_t bytes) {
   std::string text;

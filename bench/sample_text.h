@@ -18,4 +18,13 @@ std::string sampleText(std::size_t bytes);
 // `bytes` bytes, valid UTF-8 wherever the size cuts it; the last byte is LF when bytes > 0.
 std::string accentedSampleText(std::size_t bytes);
 
+// Lines of eleven random words of lower-case letters a to z, 1 to 10 letters each, separated by
+// spaces and ended by a full stop and LF: 73 bytes a line, with no word that a table could
+// predict. Exactly `bytes` bytes; the last one is LF when bytes > 0.
+std::string randomWordsText(std::size_t bytes);
+
+// The ordinary text in lines of about 100,000 characters. Exactly `bytes` bytes; the last one is
+// LF when bytes > 0.
+std::string longLinesText(std::size_t bytes);
+
 }  // namespace brelix
