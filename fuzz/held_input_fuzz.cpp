@@ -21,6 +21,7 @@
 #include "cipher/stream.h"
 #include "cli/held_input.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/stream_setting.h"
 #include "testing/byte_pipelines.h"
 
 namespace brelix::fuzz {
@@ -53,15 +54,14 @@ FileDescriptor sourceOf(std::string_view bytes) {
 }
 
 void checkHeldInput(const std::uint8_t* data, std::size_t size) {
-  static std::u16string group = u"Heron#2";
-  static std::u16string day = u"Fri; 08/6";
-  static const CipherState state = makeCipherState(group, day).value();
+  const FuzzKeys& keys = fuzzKeys();
+  const std::u16string& group = keys.group;
+  const std::u16string& day = keys.day;
+  const CipherState& state = keys.state;
 
   FuzzInput input(data, size);
   const std::uint8_t flags = input.takeByte();
-  const bool decrypt = flags & 1;
-  const LineBreaks lineBreaks = flags & 2 ? LineBreaks::kExact : LineBreaks::kDesktop;
-  const bool webFix = flags & 4;
+  const auto [decrypt, lineBreaks, webFix] = streamSettingOf(flags);
   const std::uint64_t budget = input.takeByte();
   const std::string_view bytes = input.restBytes();
   const BytePipelineOutcome expected =

@@ -18,6 +18,7 @@
 #include "cipher/alphabet.h"
 #include "cipher/stream.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/stream_setting.h"
 #include "testing/byte_pipelines.h"
 
 namespace brelix::fuzz {
@@ -58,15 +59,14 @@ class StringSink : public StreamSink {
 };
 
 void checkStream(const std::uint8_t* data, std::size_t size) {
-  static std::u16string group = u"Heron#2";
-  static std::u16string day = u"Fri; 08/6";
-  static const CipherState state = makeCipherState(group, day).value();
+  const FuzzKeys& keys = fuzzKeys();
+  const std::u16string& group = keys.group;
+  const std::u16string& day = keys.day;
+  const CipherState& state = keys.state;
 
   FuzzInput input(data, size);
   const std::uint8_t flags = input.takeByte();
-  const bool decrypt = flags & 1;
-  const LineBreaks lineBreaks = flags & 2 ? LineBreaks::kExact : LineBreaks::kDesktop;
-  const bool webFix = flags & 4;
+  const auto [decrypt, lineBreaks, webFix] = streamSettingOf(flags);
   StreamOptions options;
   options.chunkBytes = 1 + input.takeByte() % 64;
   options.threads = flags & 16 ? 2 : 1;

@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the streaming form's fuzz targets share: the shipped keys, and the direction and
+// line breaks that the low three bits of an input's first byte choose (bit 0: decrypt, 1: exact,
+// 2: Web Fix).
+
+#include <cstdint>
+#include <string>
+
+#include "cipher/alphabet.h"
+#include "cipher/line_breaks.h"
+
+namespace brelix::fuzz {
+
+struct FuzzKeys {
+  std::u16string group = u"Heron#2";
+  std::u16string day = u"Fri; 08/6";
+  CipherState state = makeCipherState(group, day).value();
+};
+
+inline const FuzzKeys& fuzzKeys() {
+  static const FuzzKeys keys;
+  return keys;
+}
+
+struct StreamSetting {
+  bool decrypt = false;
+  LineBreaks lineBreaks = LineBreaks::kDesktop;
+  bool webFix = false;
+};
+
+inline StreamSetting streamSettingOf(std::uint8_t flags) {
+  return {(flags & 1) != 0, flags & 2 ? LineBreaks::kExact : LineBreaks::kDesktop,
+          (flags & 4) != 0};
+}
+
+}  // namespace brelix::fuzz
