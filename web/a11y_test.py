@@ -11,6 +11,7 @@ main job done by keyboard alone with the focus checked after each message box.
 import argparse
 import os
 import sys
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -70,6 +71,14 @@ class PageA11yTest(unittest.TestCase):
 
     def focused(self):
         return self.js("return document.activeElement.id")
+
+    def settled(self, probe, expected, seconds=5):
+        """probe() once it gives `expected`, or its last answer after `seconds`: what a closed
+        <dialog> or the clipboard hands back comes in a task of its own, late on a busy machine."""
+        deadline = time.monotonic() + seconds
+        while (got := probe()) != expected and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return got
 
     def keys(self, *keys):
         ActionChains(self.driver).send_keys(*keys).perform()
@@ -218,7 +227,7 @@ class PageA11yTest(unittest.TestCase):
             self.assertEqual(self.focused(), "MessageBoxOk", "the focus stays in the box")
         self.keys(Keys.ESCAPE)
         self.assertIsNone(self.dialog())
-        self.assertEqual(self.focused(), "Command2")
+        self.assertEqual(self.settled(self.focused, "Command2"), "Command2")
 
         # A key refused as the focus leaves its box: the box gets it back, its text selected.
         for box, prompt in (("Grok", "The group key (GROK) is too long."),
@@ -231,7 +240,7 @@ class PageA11yTest(unittest.TestCase):
                 self.assertEqual(self.focused(), "MessageBoxOk")
                 self.keys(Keys.ESCAPE)
                 self.assertIsNone(self.dialog())
-                self.assertEqual(self.focused(), box)
+                self.assertEqual(self.settled(self.focused, box), box)
                 self.assertEqual(self.js(f"return [{box}.selectionStart, {box}.selectionEnd]"),
                                  [0, 5840])
                 # Typing replaces the selected key; then Tab goes on as the window's.
@@ -258,9 +267,8 @@ class PageA11yTest(unittest.TestCase):
         self.js("Cypher.value = ''")
         self.tab_to("Command3")
         self.keys(Keys.ENTER)  # Paste: the focus on Decript once the clipboard answers
-        self.js("return new Promise((done) => setTimeout(done, 100))")
-        self.assertEqual(self.js("return Cypher.value"), cipher)
-        self.assertEqual(self.focused(), "Command2")
+        self.assertEqual(self.settled(lambda: self.js("return Cypher.value"), cipher), cipher)
+        self.assertEqual(self.settled(self.focused, "Command2"), "Command2")
         self.keys(Keys.ENTER)
         self.assertEqual(self.js("return InMsg.value"), MESSAGE)
         # The about box by F1, closed with Enter on its OK: the focus back on Decript.
@@ -268,7 +276,7 @@ class PageA11yTest(unittest.TestCase):
         self.assertEqual(self.focused(), "MessageBoxOk")
         self.keys(Keys.ENTER)
         self.assertIsNone(self.dialog())
-        self.assertEqual(self.focused(), "Command2")
+        self.assertEqual(self.settled(self.focused, "Command2"), "Command2")
 
 
 def main():
