@@ -592,12 +592,19 @@ class CliFaultTest : public CliTest {
         environment.emplace_back(entry);
       }
     }
-    // The run's own before the defaults: of two entries of one name, getenv takes the first.
+    // The defaults only where the run sets no value of its own: a shell in between (the
+    // emulator's script in a cross build) would keep the last of two entries of one name.
     environment.insert(environment.end(), run.environment.begin(), run.environment.end());
-    environment.push_back("HOME=" + home_.path().toStdString());
-    environment.push_back("XDG_CONFIG_HOME=" +
-                          home_.filePath(QStringLiteral(".config")).toStdString());
-    environment.push_back("XDG_CONFIG_DIRS=" + home_.filePath(QStringLiteral("xdg")).toStdString());
+    const auto unlessSet = [&](const std::string& entry) {
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      if (std::none_of(run.environment.begin(), run.environment.end(),
+                       [&](const std::string& own) { return own.starts_with(name); })) {
+        environment.push_back(entry);
+      }
+    };
+    unlessSet("HOME=" + home_.path().toStdString());
+    unlessSet("XDG_CONFIG_HOME=" + home_.filePath(QStringLiteral(".config")).toStdString());
+    unlessSet("XDG_CONFIG_DIRS=" + home_.filePath(QStringLiteral("xdg")).toStdString());
 
     std::vector<std::string> arguments{run.program};
     arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
