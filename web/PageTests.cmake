@@ -22,7 +22,8 @@ foreach(engine chromium firefox webkit)
   add_test(NAME web_engine_${engine}
     COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/engine_test.py --engine ${engine}
       --page ${BRELIX_WEB_PAGE} --cli $<TARGET_FILE:brelix-cli>
-      --screenshot ${CMAKE_BINARY_DIR}/web/brelix-${engine}.png -v)
+      --screenshot ${CMAKE_BINARY_DIR}/web/brelix-${engine}.png
+      --phone-screenshot ${CMAKE_BINARY_DIR}/web/brelix-${engine}-phone.png -v)
   set_tests_properties(web_engine_${engine} PROPERTIES LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)
 endforeach()
 

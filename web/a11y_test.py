@@ -152,6 +152,22 @@ class PageA11yTest(unittest.TestCase):
         finally:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
+    def test_axe_finds_nothing_in_the_phone_layout_with_its_notice_or_a_message_box(self):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 412, "height": 915, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            self.browser.open_page(PAGE)
+            self.js("navigator.clipboard.readText = () => Promise.reject(new Error('refused'));"
+                    "Command3.click();")
+            self.js("return new Promise((done) => setTimeout(done, 100))")
+            self.assertTrue(self.js("return Notice.textContent"))
+            self.assertEqual(self.axe(), {})
+            self.js("Label10.click()")
+            self.assertIsNotNone(self.dialog())
+            self.assertEqual(self.axe(), {})
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     # --- what assistive technology is told -------------------------------------------------
 
     def test_the_title_is_the_one_heading_and_a_button_outside_the_tab_cycle(self):

@@ -3,11 +3,13 @@
 # SPDX-License-Identifier: MIT
 """The page brelix.html in one browser engine (engines.py): the shared table of cases
 (cases.json) against brelix-cli, Web Fix both ways, the key boxes' derivation when they lose the
-focus and their fill-in texts, the too-long key's refusal, the about box, and a screenshot of
-the desktop layout. The same checks run in chromium, Firefox and WebKit.
+focus and their fill-in texts, the too-long key's refusal, the about box, Copy and Paste with
+a clipboard that answers, refuses or never answers, the phone layout, and screenshots of the
+desktop and phone layouts. The same checks run in chromium, Firefox and WebKit.
 
     engine_test.py --engine chromium|firefox|webkit --page build-web/brelix.html
-                   --cli build/cli/brelix-cli [--screenshot out.png] [unittest options]
+                   --cli build/cli/brelix-cli [--screenshot out.png]
+                   [--phone-screenshot out.png] [unittest options]
 """
 import argparse
 import os
@@ -20,8 +22,52 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases  # noqa: E402
 import engines  # noqa: E402
 
-ENGINE = PAGE = CLI = SCREENSHOT = None
+ENGINE = PAGE = CLI = SCREENSHOT = PHONE_SCREENSHOT = None
 GROK, KOD = cases.DEFAULT_GROK, cases.DEFAULT_KOD
+
+# The phones' screens, in CSS pixels, that each engine's phone layout is checked at: chromium
+# emulates touch, Firefox's driver too; WebKitGTK's window is clicked, and its MiniBrowser
+# window is no narrower than its toolbar (about 447 px), still well within the phone layout.
+PHONES = {"chromium": [(360, 640), (375, 667), (390, 844), (412, 915)],
+          "firefox": [(360, 640)], "webkit": [(450, 800)]}
+# Every control that a finger may tap, in the window's tab order, and the title (the about box).
+TAPPED = ["SrcMsg", "Cypher", "InMsg", "Command1", "Command2", "PP_key", "GK_key", "Grok", "Kod",
+          "Command3", "Command4", "Command5", "Web", "Label10"]
+# From the top of the phone layout down: the title, the keys, then each message band.
+PHONE_ORDER = ["Label10", "Grok", "Kod", "SrcMsg", "Command1", "Cypher", "Command3", "InMsg",
+               "PP_key", "Puk"]
+PASTE_NOTICE = ("This browser does not let the page read the clipboard: paste with Ctrl+V into "
+                "the Cypher Text box instead.")
+# What the phone layout is measured by: each control's box to tap (a check box's caption
+# label included), whether the middle of it is the control itself rather than something over
+# it, and the computed size of every text in the form, its notice and its message box.
+PHONE_MEASURES = """
+const rect = (e) => e.getBoundingClientRect();
+const taps = {};
+for (const id of arguments[0]) {
+  const box = document.getElementById(id);
+  const label = box.closest('label');
+  const r = rect(label || box);
+  box.scrollIntoView({block: 'center'});
+  const m = rect(box);
+  const hit = document.elementFromPoint(m.left + m.width / 2, m.top + m.height / 2);
+  taps[id] = [r.width, r.height, hit !== null && (hit === box || box.contains(hit) ||
+                                                   (label !== null && label.contains(hit)))];
+}
+scrollTo(0, 0);
+const fonts = [];
+for (const e of document.querySelectorAll('#Form1 *, #Notice, #MessageBox *')) {
+  const own = [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+  if (own || e.matches('input, textarea, button')) {
+    fonts.push([e.id || e.tagName, parseFloat(getComputedStyle(e).fontSize)]);
+  }
+}
+const tops = {};
+for (const id of arguments[1]) tops[id] = rect(document.getElementById(id)).top + scrollY;
+const root = document.documentElement;
+return {taps, fonts, tops, scroll: [root.scrollWidth, root.clientWidth],
+        grid: getComputedStyle(Form1).display};
+"""
 
 
 def cli(command, text, *keys_and_options):
@@ -160,6 +206,137 @@ class EngineTest(unittest.TestCase):
         self.assertIsNone(self.dialog())
         self.assertEqual(self.texts(), before)
 
+    # --- the clipboard -------------------------------------------------------------------------
+
+    def stub_clipboard(self, answer):
+        """Makes the page's clipboard read answer with `answer` (JavaScript: a function that
+        returns the promise readText would) in place of the browser's."""
+        self.js(f"navigator.clipboard.readText = {answer};")
+
+    def test_copy_writes_the_plain_text_and_paste_reads_it(self):
+        cipher = self.encript("Copy me.\nAnd my second line.\n")
+        self.engine.click("Command4")
+        self.assertEqual(self.js("return document.activeElement.id"), "Command1")
+        # What the engine put on its clipboard as plain text, read back by its own Ctrl+V.
+        self.set_value("InMsg", "")
+        self.js("InMsg.focus()")
+        self.engine.control_v()
+        self.assertEqual(self.value("InMsg"), cipher)
+        self.assertEqual(self.js("return Notice.textContent"), "")
+
+        self.set_value("Cypher", "something else")
+        self.stub_clipboard("() => Promise.resolve(arguments[0])".replace(
+            "arguments[0]", repr(cipher.replace("\n", "\r\n"))))
+        self.engine.click("Command3")
+        self.js("return new Promise((done) => setTimeout(done, 100))")
+        self.assertEqual(self.value("Cypher"), cipher)
+        self.assertEqual(self.js("return document.activeElement.id"), "Command2")
+
+    def test_paste_without_the_clipboard_keeps_the_box_and_says_so(self):
+        refusals = {
+            "refused": "() => Promise.reject(new DOMException('Denied', 'NotAllowedError'))",
+            "never answered": "() => new Promise(() => {})",
+            "answered too late": "() => new Promise((done) => setTimeout(done, 1500, 'late'))",
+            "no clipboard reading": "undefined",
+        }
+        kept = "Cipher text that stays.\n"
+        for name, answer in refusals.items():
+            with self.subTest(name):
+                self.engine.open("file://" + PAGE)
+                self.set_value("Cypher", kept)
+                self.stub_clipboard(answer)
+                self.engine.click("Command3")
+                # The notice within a second, and no late answer after it.
+                self.js("return new Promise((done) => setTimeout(done, 2000))")
+                self.assertEqual(self.js("return Notice.textContent"), PASTE_NOTICE)
+                self.assertEqual(self.value("Cypher"), kept)
+                self.assertEqual(self.js("return [document.activeElement.id,"
+                                         " Cypher.selectionStart, Cypher.selectionEnd]"),
+                                 ["Cypher", 0, len(kept)])
+                self.assertIsNone(self.dialog(), "no failure reported")
+
+    # --- the phone layout ------------------------------------------------------------------
+
+    def at_phone(self, width, height):
+        self.engine.viewport(width, height)
+        self.addCleanup(self.engine.viewport, None, None)
+        self.engine.open("file://" + PAGE)
+        self.assertEqual(self.js("return innerWidth"), width)
+
+    def test_phone_layout_measures(self):
+        for width, height in PHONES[ENGINE]:
+            with self.subTest(f"{width}x{height}"):
+                self.at_phone(width, height)
+                self.js("Notice.textContent = arguments[0]", PASTE_NOTICE)
+                got = self.js(PHONE_MEASURES, TAPPED, PHONE_ORDER)
+                self.assertEqual(got["grid"], "grid")
+                scroll_width, client_width = got["scroll"]
+                self.assertLessEqual(scroll_width, client_width, "no horizontal scrolling")
+                for control, (w, h, reached) in got["taps"].items():
+                    self.assertGreaterEqual(min(w, h), 44, control)
+                    self.assertTrue(reached, f"{control} is covered")
+                small = [f for f in got["fonts"] if f[1] < 16]
+                self.assertEqual(small, [])
+                tops = [got["tops"][c] for c in PHONE_ORDER]
+                self.assertEqual(tops, sorted(tops), got["tops"])
+                smallest = min(min(w, h) for w, h, _ in got["taps"].values())
+                print(f"\n{ENGINE} {width}x{height}: smallest box to tap {smallest:g} px",
+                      file=sys.stderr)
+
+    def test_phone_layout_keeps_the_tab_order(self):
+        width, height = PHONES[ENGINE][0]
+        self.at_phone(width, height)
+        self.js("SrcMsg.focus()")
+        seen = []
+        for _ in TAPPED[:-1]:
+            seen.append(self.js("return document.activeElement.id"))
+            self.engine.press("Tab")
+        self.assertEqual(seen + [self.js("return document.activeElement.id")],
+                         TAPPED[:-1] + ["SrcMsg"])
+
+    def test_a_tap_on_each_button_works(self):
+        width, height = PHONES[ENGINE][-1]
+        self.at_phone(width, height)
+        message = "Tapped on a phone.\nSecond line.\n"
+        tap, active = self.engine.tap, lambda: self.js("return document.activeElement.id")
+        tap("Command5")
+        self.assertEqual([self.value("SrcMsg"), active()], ["", "SrcMsg"])
+        self.set_value("SrcMsg", message)
+        tap("Command1")
+        cipher = self.value("Cypher")
+        self.assertEqual(cipher, cli("encrypt", message, GROK, KOD))
+        tap("Command4")
+        self.assertEqual(active(), "Command1")
+        self.set_value("Cypher", "")
+        self.stub_clipboard(f"() => Promise.resolve({cipher!r})")
+        tap("Command3")
+        self.js("return new Promise((done) => setTimeout(done, 100))")
+        self.assertEqual([self.value("Cypher"), active()], [cipher, "Command2"])
+        tap("Command2")
+        self.assertEqual(self.value("InMsg"), message)
+        tap("Web")
+        self.assertFalse(self.js("return Web.checked"))
+        for box in ("GK_key", "PP_key"):
+            tap(box)
+        self.assertEqual(self.js("return [GK_key.checked, PP_key.checked]"), [True, False])
+        tap("Label10")
+        self.assertEqual(self.dialog(), ["Brelix MessageBox", "Thank You for using Brelix",
+                                         ["OK"]])
+        self.assertGreaterEqual(self.js("return MessageBoxOk.getBoundingClientRect().height"), 44)
+        tap("MessageBoxOk")
+        self.assertIsNone(self.dialog())
+
+    def test_phone_layout_screenshot(self):
+        if not PHONE_SCREENSHOT:
+            self.skipTest("no --phone-screenshot path given")
+        self.at_phone(*PHONES[ENGINE][0])
+        self.encript("Meet at noon, by the bridge.\nBring the ~ 'key' & 42 maps!")
+        self.js("SrcMsg.focus(); SrcMsg.setSelectionRange(0, 0); scrollTo(0, 0);")
+        self.engine.screenshot("Form1", PHONE_SCREENSHOT)
+        width, height, pixels = png_pixels(PHONE_SCREENSHOT)
+        self.assertGreater(height, width)
+        self.assertGreater(len(set(pixels)), 100)
+
     def test_desktop_layout_screenshot(self):
         # The window's size, in CSS pixels, unscaled at a desktop width.
         size = self.js("const r = Form1.getBoundingClientRect(); return [r.width, r.height]")
@@ -200,18 +377,19 @@ def png_pixels(path):
 
 
 def main():
-    global ENGINE, PAGE, CLI, SCREENSHOT
+    global ENGINE, PAGE, CLI, SCREENSHOT, PHONE_SCREENSHOT
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--engine", required=True, choices=sorted(engines.ENGINES))
     parser.add_argument("--page", required=True)
     parser.add_argument("--cli", required=True)
     parser.add_argument("--screenshot")
+    parser.add_argument("--phone-screenshot")
     args, rest = parser.parse_known_args()
     lacks = engines.missing(args.engine)
     if lacks:
         print(f"SKIP: {args.engine}: " + ", ".join(lacks) + " not installed")
         sys.exit(77)
-    ENGINE, SCREENSHOT = args.engine, args.screenshot
+    ENGINE, SCREENSHOT, PHONE_SCREENSHOT = args.engine, args.screenshot, args.phone_screenshot
     PAGE, CLI = os.path.abspath(args.page), os.path.abspath(args.cli)
     for path in (PAGE, CLI):
         if not os.path.exists(path):

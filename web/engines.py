@@ -80,9 +80,27 @@ class SeleniumEngine:
         from selenium.webdriver.common.keys import Keys
         ActionChains(self.driver).send_keys(getattr(Keys, key.upper())).perform()
 
+    def control_v(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("v").key_up(
+            Keys.CONTROL).perform()
+
+    def tap(self, control):
+        """A tap where the engine can emulate touch; a click elsewhere."""
+        self.click(control)
+
     def screenshot(self, control, path):
         from selenium.webdriver.common.by import By
         self.driver.find_element(By.ID, control).screenshot(path)
+
+
+# The middle of the control's box in the viewport, once it has been scrolled into view.
+_CENTRE = """
+const box = document.getElementById(arguments[0]);
+box.scrollIntoView({block: 'center'});
+const r = box.getBoundingClientRect();
+return [r.left + r.width / 2, r.top + r.height / 2];"""
 
 
 class Chromium(SeleniumEngine):
@@ -90,6 +108,23 @@ class Chromium(SeleniumEngine):
         from browser import Browser
         self.browser = Browser(WIDTH, HEIGHT)
         super().__init__(self.browser.driver)
+
+    def viewport(self, width, height):
+        """A phone's screen of that size in CSS pixels, with touch; None: the desktop's."""
+        if width is None:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            return
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": True, "maxTouchPoints": 1})
+
+    def tap(self, control):
+        x, y = self.js(_CENTRE, control)
+        for kind, points in (("touchStart", [{"x": x, "y": y}]), ("touchEnd", [])):
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                        {"type": kind, "touchPoints": points})
 
     def quit(self):
         self.browser.quit()
@@ -131,6 +166,11 @@ class WebKit(SeleniumEngine):
             os.environ.update(saved)
         driver.set_window_size(WIDTH, HEIGHT)
         super().__init__(driver)
+
+    def viewport(self, width, height):
+        """The window at that size in CSS pixels (WebKitGTK emulates no touch); None: the
+        desktop's."""
+        self.driver.set_window_size(width or WIDTH, height or HEIGHT)
 
     def _stop(self):
         self.xvfb.terminate()
@@ -189,6 +229,17 @@ class Firefox:
 
     def press(self, key):
         self._call("press", key)
+
+    def control_v(self):
+        self._call("controlV")
+
+    def viewport(self, width, height):
+        """A phone's screen of that size in CSS pixels, with touch; None: the desktop's."""
+        self._call("viewport", width or WIDTH, height or HEIGHT, width is not None)
+
+    def tap(self, control):
+        x, y = self.js(_CENTRE, control)
+        self._call("tap", x, y)
 
     def screenshot(self, control, path):
         self._call("screenshot", control, os.path.abspath(path))

@@ -8,7 +8,8 @@
 //   {"op": "open", "args": ["file:///…/brelix.html"]}  ->  {"ok": true, "value": null}
 //
 // Commands: open(url), js(body, args) (a function body that may return a promise),
-// click(id), type(text), press(key), screenshot(id, path), quit().
+// click(id), type(text), press(key), controlV(), viewport(width, height, touch), tap(x, y),
+// screenshot(id, path), quit().
 import {createInterface} from 'node:readline';
 import puppeteer from 'puppeteer-core';
 
@@ -47,6 +48,17 @@ const commands = {
   click: async (id) => { await page.click(`#${id}`); return null; },
   type: async (text) => { await page.keyboard.type(text); return null; },
   press: async (key) => { await page.keyboard.press(key); return null; },
+  controlV: async () => {
+    await page.keyboard.down('Control');
+    await page.keyboard.press('v');
+    await page.keyboard.up('Control');
+    return null;
+  },
+  viewport: async (width, height, touch) => {
+    await page.setViewport({width, height, hasTouch: touch});
+    return null;
+  },
+  tap: async (x, y) => { await page.touchscreen.tap(x, y); return null; },
   screenshot: async (id, path) => {
     await (await page.$(`#${id}`)).screenshot({path});
     return null;

@@ -13,11 +13,12 @@
 'use strict';
 
 (function () {
-  const kFormWidth = 456;
   const kPasteRefused = 'This browser does not let the page read the clipboard: paste with ' +
       'Ctrl+V into the Cypher Text box instead.';
   const kCopyRefused = 'This browser does not let the page write the clipboard: select the ' +
       'cipher text and copy it with Ctrl+C instead.';
+  // How long Paste waits for the browser's clipboard (a permission prompt may never be answered).
+  const kPasteWaitMs = 1000;
   const kNotKept = 'This browser did not keep the page for use offline: it works while the ' +
       'site can be reached.';
 
@@ -76,7 +77,11 @@
   // Carries out on the page what a handler of the model decided.
   function carryOut(reply) {
     for (const name of reply.rewritten) {
-      $(name).value = unitsToString(form.text(Box[name])).replace(/\r\n/g, '\n');
+      const box = $(name);
+      const value = unitsToString(form.text(Box[name])).replace(/\r\n/g, '\n');
+      // A box given its own text again is laid out again by some browsers, which for a large
+      // text costs more than the whole cipher.
+      if (box.value !== value) box.value = value;
       handedOver[name] = null;  // read back as the box shows it
     }
     if (reply.clipboard) writeClipboard(unitsToString(form.clipboardText()));
@@ -212,12 +217,25 @@
     carryOut(form.Command2_Click(Web.checked));
   }
 
-  // Paste. A page opened from disk may be refused the clipboard: then the cipher-text box is
-  // made ready for Ctrl+V, which replaces all of its text as Paste would.
+  // The clipboard's text, or a rejection where the browser refuses it or has not answered within
+  // kPasteWaitMs; an answer that comes later is dropped.
+  function readClipboard() {
+    let timer;
+    const unanswered = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error('The clipboard did not answer')), kPasteWaitMs);
+    });
+    // A browser without the call rejects too, not throws, so that the timer is always cleared.
+    const read = new Promise((resolve) => resolve(navigator.clipboard.readText()));
+    return Promise.race([read, unanswered]).finally(() => clearTimeout(timer));
+  }
+
+  // Paste. A page opened from disk may be refused the clipboard, or wait on a permission prompt:
+  // then the cipher-text box keeps its text and is made ready for Ctrl+V, which replaces all of
+  // it as Paste would.
   async function Command3_Click() {
     let text;
     try {
-      text = await navigator.clipboard.readText();
+      text = await readClipboard();
     } catch (refused) {
       Cypher.focus();
       Cypher.select();
@@ -348,15 +366,6 @@
     });
   }
 
-  // A screen narrower than the form shows all of it, smaller.
-  function fitToWidth() {
-    const fit = $('Fit');
-    const scale = Math.min(1, document.documentElement.clientWidth / kFormWidth);
-    Form1.style.transform = scale < 1 ? `scale(${scale})` : '';
-    fit.style.width = `${kFormWidth * scale}px`;
-    fit.style.height = `${299 * scale}px`;
-  }
-
   function decodeBase64(text) {
     const bytes = atob(text);
     const result = new Uint8Array(bytes.length);
@@ -377,8 +386,6 @@
     carryOut(form.Form_Load(pointerDown));
   }
 
-  fitToWidth();
-  window.addEventListener('resize', fitToWidth);
   createBrelixEngine({wasmBinary: decodeBase64(kEngineWasm)}).then((module) => {
     Box = module.Box;
     form = new module.PageForm();

@@ -233,6 +233,15 @@ class PageTest(unittest.TestCase):
         finally:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
+    def test_no_box_lets_a_phone_keyboard_change_or_learn_its_text(self):
+        got = self.js("""
+            return [...document.querySelectorAll('#Form1 input[type=text], #Form1 textarea')]
+              .map((b) => [b.id, ...['autocorrect', 'autocapitalize', 'spellcheck',
+                                     'autocomplete', 'writingsuggestions']
+                                    .map((a) => b.getAttribute(a))]);""")
+        self.assertEqual(got, [[box, "off", "off", "false", "off", "false"] for box in
+                               ("Puk", "Pik", "SrcMsg", "Cypher", "InMsg", "Grok", "Kod")])
+
     def test_tab_order_cycles_and_skips_disabled_controls(self):
         self.el("SrcMsg").click()
         seen = [self.focused()]
