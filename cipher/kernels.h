@@ -3,7 +3,7 @@
 #pragma once
 
 // The loops that touch every character of a message, apart from the rest of the engine. Each
-// form of them is a table of the same three functions (Kernels): kPlainKernels, the readable
+// form of them is a table of the same four functions (Kernels): kPlainKernels, the readable
 // form and the only one on processors without AVX2, and on x86-64 kAvx2Kernels, which takes 32
 // bytes or characters at a time and gives exactly the same results. kernels() is the form that
 // the program runs, chosen once; the functions at the end call through it.
@@ -34,6 +34,7 @@ struct Utf8Counts {
   std::uint64_t controls = 0;    // bytes below 0x20
   std::uint64_t crBeforeLf = 0;  // CR bytes followed directly by an LF
 
+  bool operator==(const Utf8Counts&) const = default;
   Utf8Counts& operator+=(const Utf8Counts& other) {
     printable += other.printable;
     spaces += other.spaces;
@@ -72,6 +73,15 @@ struct Kernels {
   std::size_t (*transformUtf8)(const LayoutCipher& form, Utf8Writing writing,
                                std::string_view piece, char next, std::size_t step, char* out);
 
+  // transformUtf8 and scanUtf8 (into *scan) in one pass over the piece, for a piece that should
+  // be what an earlier scan saw: read once, it is checked as it is transformed. Where the piece
+  // is not valid UTF-8, the bytes written are meaningless, but no more than piece.size() of them.
+  // REQUIRES: as transformUtf8, but for the piece's validity and the number of its printable
+  // values.
+  std::size_t (*scanAndTransformUtf8)(const LayoutCipher& form, Utf8Writing writing,
+                                      std::string_view piece, char next, std::size_t step,
+                                      char* out, Utf8Scan* scan);
+
   // Transforms the printable characters of a 16-bit layout where they stand, the first under
   // `step` (0 <= step < form.period, or 0 when there is no printable character).
   // REQUIRES: as transformUtf8, the layout lies within the run.
@@ -97,6 +107,11 @@ inline Utf8Scan scanUtf8(std::string_view piece, char next) {
 inline std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing,
                                  std::string_view piece, char next, std::size_t step, char* out) {
   return kernels().transformUtf8(form, writing, piece, next, step, out);
+}
+inline std::size_t scanAndTransformUtf8(const LayoutCipher& form, Utf8Writing writing,
+                                        std::string_view piece, char next, std::size_t step,
+                                        char* out, Utf8Scan* scan) {
+  return kernels().scanAndTransformUtf8(form, writing, piece, next, step, out, scan);
 }
 inline void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size,
                             std::size_t step) {

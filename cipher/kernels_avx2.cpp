@@ -258,13 +258,33 @@ BRELIX_TARGET_AVX2 inline std::size_t storeKept(__m256i block, std::uint32_t kee
   return written;
 }
 
+// Adds a block's bytes to the counts, `after` being the byte that follows the block. A byte from
+// F0 up counts as the two 16-bit values of a four-byte sequence, any other from C0 up as one.
+BRELIX_TARGET_AVX2 inline void countBlock(__m256i block, unsigned char after, Utf8Counts& counts) {
+  const std::uint32_t controls = maskOf(controlBytes(block));
+  const std::uint32_t crs =
+      maskOf(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(static_cast<char>(kCr))));
+  const std::uint32_t lfs =
+      maskOf(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(static_cast<char>(kLf))));
+  const std::uint32_t crBeforeLf = crs & ((lfs >> 1) | (after == kLf ? 1u << 31 : 0u));
+  counts.controls += static_cast<std::uint64_t>(std::popcount(controls));
+  counts.crBeforeLf += static_cast<std::uint64_t>(std::popcount(crBeforeLf));
+  counts.spaces += static_cast<std::uint64_t>(
+      std::popcount(maskOf(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(' ')))));
+  counts.printable += kBlock - static_cast<std::uint64_t>(std::popcount(controls)) -
+                      static_cast<std::uint64_t>(std::popcount(maskOf(continuationBytes(block)))) +
+                      static_cast<std::uint64_t>(std::popcount(maskOf(fourByteLeads(block))));
+}
+
+// The scan of the piece, given the faults and the counts of its first `i` bytes, taken a block
+// at a time: the plain loop takes the rest.
+Utf8Scan finishScan(std::string_view piece, char next, std::size_t i, Utf8Counts counts,
+                    bool faulty);
+
 BRELIX_TARGET_AVX2 Utf8Scan scanUtf8(std::string_view piece, char next) {
   const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t size = piece.size();
   const Utf8Check check = utf8Check();
-  const __m256i space = _mm256_set1_epi8(' ');
-  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
-  const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
   __m256i faults = _mm256_setzero_si256();
   __m256i previous = _mm256_setzero_si256();
   Utf8Counts counts;
@@ -273,23 +293,17 @@ BRELIX_TARGET_AVX2 Utf8Scan scanUtf8(std::string_view piece, char next) {
     const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
     faults = _mm256_or_si256(faults, utf8Faults(check, block, previous));
     previous = block;
-    const unsigned char after =
-        size - i > kBlock ? in[i + kBlock] : static_cast<unsigned char>(next);
-    const std::uint32_t controls = maskOf(controlBytes(block));
-    const std::uint32_t crs = maskOf(_mm256_cmpeq_epi8(block, cr));
-    const std::uint32_t lfs = maskOf(_mm256_cmpeq_epi8(block, lf));
-    const std::uint32_t crBeforeLf = crs & ((lfs >> 1) | (after == kLf ? 1u << 31 : 0u));
-    counts.controls += static_cast<std::uint64_t>(std::popcount(controls));
-    counts.crBeforeLf += static_cast<std::uint64_t>(std::popcount(crBeforeLf));
-    counts.spaces +=
-        static_cast<std::uint64_t>(std::popcount(maskOf(_mm256_cmpeq_epi8(block, space))));
-    counts.printable +=
-        kBlock - static_cast<std::uint64_t>(std::popcount(controls)) -
-        static_cast<std::uint64_t>(std::popcount(maskOf(continuationBytes(block)))) +
-        static_cast<std::uint64_t>(std::popcount(maskOf(fourByteLeads(block))));
+    countBlock(block, size - i > kBlock ? in[i + kBlock] : static_cast<unsigned char>(next),
+               counts);
   }
+  return finishScan(piece, next, i, counts, !_mm256_testz_si256(faults, faults));
+}
+
+Utf8Scan finishScan(std::string_view piece, char next, std::size_t i, Utf8Counts counts,
+                    bool faulty) {
+  const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
   // Any fault: the plain loop finds exactly where. It does not happen in a run that succeeds.
-  if (!_mm256_testz_si256(faults, faults)) return kPlainKernels.scanUtf8(piece, next);
+  if (faulty) return kPlainKernels.scanUtf8(piece, next);
   // A sequence that the blocks end inside, or a last byte that starts none (no byte after it
   // showed the fault), is checked, and counted, by the plain loop: the blocks counted a byte
   // from F0 up as the two 16-bit values of a four-byte sequence, any other from C0 up as one.
@@ -315,10 +329,11 @@ BRELIX_TARGET_AVX2 Utf8Scan scanUtf8(std::string_view piece, char next) {
   return scan;
 }
 
-BRELIX_TARGET_AVX2 std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing,
-                                             std::string_view piece, char next, std::size_t step,
-                                             char* out) {
-  if (form.period == 0) return kPlainKernels.transformUtf8(form, writing, piece, next, step, out);
+// transformUtf8, and where kScanned, scanUtf8 into *scan, in one pass over the piece.
+template <bool kScanned>
+BRELIX_TARGET_AVX2 inline std::size_t transformPiece(const LayoutCipher& form, Utf8Writing writing,
+                                                     std::string_view piece, char next,
+                                                     std::size_t step, char* out, Utf8Scan* scan) {
   const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t size = piece.size();
   const ShuffleTable positions = shuffleTable(form.position.data() + kSpace);
@@ -329,6 +344,9 @@ BRELIX_TARGET_AVX2 std::size_t transformUtf8(const LayoutCipher& form, Utf8Writi
   const __m256i lastIndex = _mm256_set1_epi8(127 - kSpace);
   const __m256i none = _mm256_setzero_si256();
   __m256i previous = none;
+  [[maybe_unused]] const Utf8Check check = utf8Check();
+  [[maybe_unused]] __m256i faults = none;
+  [[maybe_unused]] Utf8Counts counts;
   std::size_t written = 0;
   std::size_t j = step;
   std::size_t i = 0;
@@ -336,6 +354,10 @@ BRELIX_TARGET_AVX2 std::size_t transformUtf8(const LayoutCipher& form, Utf8Writi
     const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
     const unsigned char after =
         size - i > kBlock ? in[i + kBlock] : static_cast<unsigned char>(next);
+    if constexpr (kScanned) {
+      faults = _mm256_or_si256(faults, utf8Faults(check, block, previous));
+      countBlock(block, after, counts);
+    }
     const __m256i controls = controlBytes(block);
     // What gives nothing: continuation bytes but the first after a four-byte lead (it stands
     // for the low surrogate), and by the writing's rules a space or the CR of a CR LF.
@@ -359,6 +381,8 @@ BRELIX_TARGET_AVX2 std::size_t transformUtf8(const LayoutCipher& form, Utf8Writi
         storeKept(_mm256_blendv_epi8(cipher, block, controls), ~maskOf(dropped), out + written);
     j = advance(form, j, steps);
   }
+  if constexpr (kScanned)
+    *scan = finishScan(piece, next, i, counts, !_mm256_testz_si256(faults, faults));
   // The continuation bytes of a character that the blocks end inside.
   for (; i < size && isContinuation(in[i]); ++i) {
     if (in[i - 1] >= 0xF0) {
@@ -368,6 +392,22 @@ BRELIX_TARGET_AVX2 std::size_t transformUtf8(const LayoutCipher& form, Utf8Writi
   }
   return written +
          kPlainKernels.transformUtf8(form, writing, piece.substr(i), next, j, out + written);
+}
+
+BRELIX_TARGET_AVX2 std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing,
+                                             std::string_view piece, char next, std::size_t step,
+                                             char* out) {
+  if (form.period == 0) return kPlainKernels.transformUtf8(form, writing, piece, next, step, out);
+  return transformPiece<false>(form, writing, piece, next, step, out, nullptr);
+}
+
+BRELIX_TARGET_AVX2 std::size_t scanAndTransformUtf8(const LayoutCipher& form, Utf8Writing writing,
+                                                    std::string_view piece, char next,
+                                                    std::size_t step, char* out, Utf8Scan* scan) {
+  if (form.period == 0) {
+    return kPlainKernels.scanAndTransformUtf8(form, writing, piece, next, step, out, scan);
+  }
+  return transformPiece<true>(form, writing, piece, next, step, out, scan);
 }
 
 BRELIX_TARGET_AVX2 void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size,
@@ -413,7 +453,8 @@ BRELIX_TARGET_AVX2 void transformLayout(const LayoutCipher& form, char16_t* text
 
 namespace brelix {
 
-constinit const Kernels kAvx2Kernels{avx2::scanUtf8, avx2::transformUtf8, avx2::transformLayout};
+constinit const Kernels kAvx2Kernels{avx2::scanUtf8, avx2::transformUtf8,
+                                     avx2::scanAndTransformUtf8, avx2::transformLayout};
 
 }  // namespace brelix
 

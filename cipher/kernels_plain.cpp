@@ -66,6 +66,13 @@ std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::st
   return written;
 }
 
+std::size_t scanAndTransformUtf8(const LayoutCipher& form, Utf8Writing writing,
+                                 std::string_view piece, char next, std::size_t step, char* out,
+                                 Utf8Scan* scan) {
+  *scan = plain::scanUtf8(piece, next);
+  return plain::transformUtf8(form, writing, piece, next, step, out);
+}
+
 void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size, std::size_t step) {
   if (form.period == 0) return;  // no printable character
   std::size_t j = step;
@@ -83,6 +90,6 @@ void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size,
 namespace brelix {
 
 constinit const Kernels kPlainKernels{plain::scanUtf8, plain::transformUtf8,
-                                      plain::transformLayout};
+                                      plain::scanAndTransformUtf8, plain::transformLayout};
 
 }  // namespace brelix

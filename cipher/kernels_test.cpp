@@ -149,6 +149,37 @@ TEST(KernelsTest, TransformAgreesOnRandomTextsUnderEveryRule) {
   }
 }
 
+// The second pass's check: one pass that transforms and scans gives what the two loops give on
+// their own, in both forms, valid or not (a file changed under the run); on invalid pieces only
+// the scan and the bound on what is written count.
+TEST(KernelsTest, ScanAndTransformGiveWhatTheScanAndTheTransformGive) {
+  if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = randomUtf8(random, random() % 100);
+    const bool broken = round % 3 == 0 && !text.empty();
+    if (broken) text[random() % text.size()] = static_cast<char>(0x80 + random() % 128);
+    const LayoutCipher& form = forms().forms[random() % forms().forms.size()];
+    const Utf8Writing writing{round % 2 == 0, round % 4 < 2};
+    const std::size_t step = random() % form.period;
+    const char next = round % 5 == 0 ? '\n' : 'a';
+    const Utf8Scan expected = kPlainKernels.scanUtf8(text, next);
+    std::string alone(text.size(), '\0');
+    alone.resize(kPlainKernels.transformUtf8(form, writing, text, next, step, alone.data()));
+    for (const Kernels* kernels : {&kPlainKernels, &kAvx2Kernels}) {
+      Utf8Scan scan;
+      std::string out(text.size(), '\0');
+      const std::size_t written =
+          kernels->scanAndTransformUtf8(form, writing, text, next, step, out.data(), &scan);
+      ASSERT_EQ(scan.error, expected.error) << "round " << round;
+      ASSERT_LE(written, text.size()) << "round " << round;
+      if (expected.error) continue;
+      EXPECT_TRUE(scan.counts == expected.counts) << "round " << round;
+      ASSERT_EQ(out.substr(0, written), alone) << "round " << round;
+    }
+  }
+}
+
 TEST(KernelsTest, LayoutTransformAgreesOnRandomTexts) {
   if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 random(8);

@@ -258,11 +258,6 @@ struct ChunkPlace {
   std::uint64_t outputSize = 0;
 };
 
-bool operator==(const Utf8Counts& a, const Utf8Counts& b) {
-  return a.printable == b.printable && a.spaces == b.spaces && a.controls == b.controls &&
-         a.crBeforeLf == b.crBeforeLf;
-}
-
 // The failure of the first chunk that failed, among the threads of a pass; the others stop at
 // their next chunk.
 class FirstFailure {
@@ -333,8 +328,7 @@ class StreamRun {
     if (input_.passedOver) input_.passedOver(chunk.offset, chunk.offset + chunk.size);
   }
   // The chunk's bytes: where they lie, or read into `buffer` (a ChunkBuffers one). Read again
-  // for the second pass (`again`), they must still be what the first pass counted, and the
-  // byte after them the one it saw.
+  // for the second pass (`again`), with the byte after them where it is still to be checked.
   Result<std::string_view, StreamError> chunkBytes(std::size_t c, char* buffer, bool again) const;
   // Each chunk's printable values and output size before the eight-character rule; returns N.
   std::uint64_t countPlaces();
@@ -476,15 +470,10 @@ Result<std::string_view, StreamError> StreamRun::chunkBytes(std::size_t c, char*
   char* at = buffer + chunk.offset % kPage;
   const std::size_t read = chunk.size + (again && hasNext ? 1 : 0);
   if (!input_.read(chunk.offset, {at, read})) return streamFailure(StreamError::Kind::kReadFailed);
-  const std::string_view bytes(at, chunk.size);
-  if (!again) return bytes;
-  // Another program may have written into the file since the first pass: its output would fit
-  // neither the text counted nor the text read now.
-  const Utf8Scan now = scanUtf8(bytes, chunk.next);
-  const bool same =
-      (!hasNext || at[chunk.size] == chunk.next) && !now.error && now.counts == scans_[c].counts;
-  if (!same) return streamFailure(StreamError::Kind::kInputChanged, chunk.offset);
-  return bytes;
+  if (again && hasNext && at[chunk.size] != chunk.next) {
+    return streamFailure(StreamError::Kind::kInputChanged, chunk.offset);
+  }
+  return std::string_view(at, chunk.size);
 }
 
 std::uint64_t StreamRun::countPlaces() {
@@ -534,7 +523,19 @@ Result<std::size_t, StreamError> StreamRun::transform(std::size_t c, char* buffe
   const std::size_t step = form_.period == 0 ? 0 : place.firstPrintable % form_.period;
   const Result<std::string_view, StreamError> bytes = chunkBytes(c, buffer, true);
   if (!bytes.ok()) return bytes.error();
-  std::size_t size = transformUtf8(form_, writing_, bytes.value(), chunk.next, step, out);
+  std::size_t size = 0;
+  if (chunk.data != nullptr) {
+    size = transformUtf8(form_, writing_, bytes.value(), chunk.next, step, out);
+  } else {
+    // Another program may have written into the file since the first pass: its output would
+    // fit neither the text counted nor the text read now. Checked as it is transformed, so
+    // that each byte is read once.
+    Utf8Scan now;
+    size = scanAndTransformUtf8(form_, writing_, bytes.value(), chunk.next, step, out, &now);
+    if (now.error || now.counts != scans_[c].counts) {
+      return streamFailure(StreamError::Kind::kInputChanged, chunk.offset);
+    }
+  }
   if (place.firstPrintable + place.printables > printableLimit_) {
     size = keepPrintables(out, size, place.firstPrintable, printableLimit_);
   }
