@@ -12,4 +12,9 @@ namespace brelix {
 
 bool useAvx2();
 
+// Whether those loops may look their tables up with AVX-512 VBMI's byte permutes: where
+// useAvx2() does and the processor has AVX-512 VBMI, VL and BW. BRELIX_NO_AVX2 turns them off
+// too, so that the tests run with it check the AVX2 lookups on this machine.
+bool useAvx512();
+
 }  // namespace brelix
