@@ -34,7 +34,7 @@ def skip_unless_tools():
 
 skip_unless_tools()
 sys.path.insert(0, HERE)
-from browser import Browser  # noqa: E402
+from browser import PageCase  # noqa: E402
 
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
@@ -49,25 +49,14 @@ TAB_CYCLE = ["SrcMsg", "Cypher", "InMsg", "Command1", "Command2", "PP_key", "GK_
 MESSAGE = "Meet at noon, by the bridge.\nBring the ~ 'key' & 42 maps!\n"
 
 
-class PageA11yTest(unittest.TestCase):
+class PageA11yTest(PageCase):
     @classmethod
     def setUpClass(cls):
-        cls.browser = Browser()
-        cls.driver = cls.browser.driver
+        super().setUpClass()
         with open(AXE, encoding="utf-8") as f:
             cls.axe_source = f.read()
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-
-    def setUp(self):
-        self.browser.open_page(PAGE)
-
     # --- helpers ---------------------------------------------------------------------------
-
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
 
     def focused(self):
         return self.js("return document.activeElement.id")
@@ -301,6 +290,7 @@ def main():
     parser.add_argument("--page", required=True)
     args, rest = parser.parse_known_args()
     PAGE = os.path.abspath(args.page)
+    PageCase.page = PAGE
     if not os.path.exists(PAGE):
         sys.exit(f"a11y_test.py: {PAGE} does not exist")
     unittest.main(argv=[sys.argv[0], *rest])

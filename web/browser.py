@@ -7,6 +7,7 @@ removed when it quits, and is kept from every network service that chromium itse
 import os
 import shutil
 import tempfile
+import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -52,3 +53,25 @@ class Browser:
             self.driver.quit()
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class PageCase(unittest.TestCase):
+    """Tests of one page in one headless chromium that the whole class shares; each test starts
+    on a freshly opened page. `page` is the page's path, set before the tests run."""
+
+    page = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser()
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+
+    def setUp(self):
+        self.browser.open_page(self.page)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)

@@ -31,7 +31,7 @@ def skip_unless_browser():
 
 skip_unless_browser()
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser  # noqa: E402
+from browser import PageCase  # noqa: E402
 import cases  # noqa: E402
 
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
@@ -87,23 +87,8 @@ def cli(command, text, *keys_and_options):
 edited = cases.edited
 
 
-class PageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.browser = Browser()
-        cls.driver = cls.browser.driver
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-
-    def setUp(self):
-        self.browser.open_page(PAGE)
-
+class PageTest(PageCase):
     # --- helpers ---------------------------------------------------------------------------
-
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
 
     def el(self, control):
         return self.driver.find_element(By.ID, control)
@@ -543,6 +528,7 @@ def main():
     parser.add_argument("--screenshot")
     args, rest = parser.parse_known_args()
     PAGE, CLI, SCREENSHOT = os.path.abspath(args.page), os.path.abspath(args.cli), args.screenshot
+    PageCase.page = PAGE
     for path in (PAGE, CLI):
         if not os.path.exists(path):
             sys.exit(f"page_test.py: {path} does not exist")
