@@ -92,15 +92,9 @@ void checkHeldInput(const std::uint8_t* data, std::size_t size) {
   } else {
     streamInput.blocks = kept.blocks();
   }
-  StreamOptions options;
-  options.chunkBytes = 7;
-  options.threads = flags & 8 ? 2 : 1;
-  options.parallelFrom = 0;
-  options.threadUnit = 0;
   StringSink sink;
   const StreamStatus status =
-      decrypt ? decryptStream(state, streamInput, lineBreaks, webFix, group, day, sink, options)
-              : encryptStream(state, streamInput, lineBreaks, group, day, sink, options);
+      runStream(streamSettingOf(flags), streamInput, sink, fuzzStreamOptions(7, flags & 8 ? 2 : 1));
   BRELIX_FUZZ_CHECK(status.ok());
   BRELIX_FUZZ_CHECK(sink.output() == expected.output);
 }

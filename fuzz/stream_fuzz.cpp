@@ -67,11 +67,7 @@ void checkStream(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
   const std::uint8_t flags = input.takeByte();
   const auto [decrypt, lineBreaks, webFix] = streamSettingOf(flags);
-  StreamOptions options;
-  options.chunkBytes = 1 + input.takeByte() % 64;
-  options.threads = flags & 16 ? 2 : 1;
-  options.parallelFrom = 0;
-  options.threadUnit = 0;
+  const StreamOptions options = fuzzStreamOptions(1 + input.takeByte() % 64, flags & 16 ? 2 : 1);
   const std::size_t blockBytes = input.takeByte();
   const std::string_view bytes = input.restBytes();
 
@@ -93,9 +89,7 @@ void checkStream(const std::uint8_t* data, std::size_t size) {
       return true;
     };
   }
-  const StreamStatus status =
-      decrypt ? decryptStream(state, streamInput, lineBreaks, webFix, group, day, sink, options)
-              : encryptStream(state, streamInput, lineBreaks, group, day, sink, options);
+  const StreamStatus status = runStream(streamSettingOf(flags), streamInput, sink, options);
   const BytePipelineOutcome expected =
       inMemoryBytes(state, bytes, decrypt, lineBreaks, webFix, group, day);
   if (expected.invalidUtf8At) {
