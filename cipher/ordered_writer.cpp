@@ -41,7 +41,9 @@ class OrderedWriter {
   void fill(unsigned worker, std::size_t piece);
   void work(unsigned worker);
   std::vector<std::thread> startWorkers();
-  OrderedWriteStatus handOn(std::size_t piece, bool alone);
+  // True with `made` set: the calling thread makes that piece; false: it hands the next one on.
+  bool takeNext(std::size_t& made);
+  OrderedWriteStatus handOn();
   void stopWorkers();
 
   const unsigned threads_;
@@ -55,7 +57,7 @@ class OrderedWriter {
   std::mutex mutex_;
   std::condition_variable roomFreed_;   // a worker may claim another piece
   std::condition_variable pieceReady_;  // the calling thread may hand the next one on
-  std::size_t claimed_ = 0;             // pieces taken by a worker
+  std::size_t claimed_ = 0;             // pieces taken to be made
   std::size_t handed_ = 0;              // pieces handed on
   bool stop_ = false;
 };
@@ -93,10 +95,10 @@ void OrderedWriter::work(unsigned worker) {
   }
 }
 
-// One thread alone makes what it hands on; more make while the calling thread hands on.
+// The calling thread makes pieces too, so that the workers and it are as many as the threads.
 std::vector<std::thread> OrderedWriter::startWorkers() {
   std::vector<std::thread> pool;
-  for (unsigned t = 1; threads_ > 1 && t <= threads_; ++t) {
+  for (unsigned t = 1; t < threads_; ++t) {
     try {
       pool.emplace_back(&OrderedWriter::work, this, t);
     } catch (const std::system_error&) {
@@ -106,15 +108,25 @@ std::vector<std::thread> OrderedWriter::startWorkers() {
   return pool;
 }
 
-// Waits for the piece (or makes it, alone), hands it on and frees its slot.
-OrderedWriteStatus OrderedWriter::handOn(std::size_t piece, bool alone) {
-  Slot& slot = slotOf(piece);
-  if (alone) {
-    fill(0, piece);
-  } else {
-    std::unique_lock lock(mutex_);
-    pieceReady_.wait(lock, [&] { return slot.ready; });
+// The calling thread's next task: the next piece when it is ready, else a piece to make while
+// the window has room, else a wait for a worker's piece. Handing on comes first, so that the
+// workers find room.
+bool OrderedWriter::takeNext(std::size_t& made) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (slotOf(handed_).ready) return false;
+    if (claimed_ < count_ && claimed_ < handed_ + window_) {
+      made = claimed_++;
+      return true;
+    }
+    pieceReady_.wait(lock);
   }
+}
+
+// Hands the next piece on, which is ready, and frees its slot.
+OrderedWriteStatus OrderedWriter::handOn() {
+  const std::size_t piece = handed_;
+  Slot& slot = slotOf(piece);
   if (slot.thrown) std::rethrow_exception(std::exchange(slot.thrown, nullptr));
   OrderedWriteStatus status;
   if (!slot.size) {
@@ -148,8 +160,15 @@ OrderedWriteStatus OrderedWriter::run() {
   std::vector<std::thread> pool = startWorkers();
   OrderedWriteStatus status;
   try {
-    for (std::size_t piece = 0; piece < count_ && status.ok(); ++piece) {
-      status = handOn(piece, pool.empty());
+    while (handed_ < count_ && status.ok()) {
+      std::size_t piece = 0;
+      if (takeNext(piece)) {
+        fill(0, piece);
+        std::lock_guard lock(mutex_);
+        slotOf(piece).ready = true;
+      } else {
+        status = handOn();
+      }
     }
   } catch (...) {
     // From make or hand, on any thread: the workers stop before it goes on.

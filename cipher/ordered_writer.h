@@ -6,10 +6,11 @@
 // thread alone: for a sink that takes its bytes in order (a pipe, a terminal), while the making,
 // the costly part, runs in parallel.
 //
-// With more than one thread, that many workers fill a window of threads + 2 buffers a few pieces
+// The calling thread and threads - 1 workers fill a window of threads + 2 buffers a few pieces
 // ahead of the piece that the calling thread hands on, so the memory in use stays bounded
-// whatever the number of pieces. With one (or where no thread can be started) the calling
-// thread makes each piece and hands it on before it makes the next.
+// whatever the number of pieces; the calling thread hands on each piece as soon as it is ready
+// and between times makes pieces itself. With one thread (or where no other can be started) it
+// makes each piece and hands it on before it makes the next.
 //
 // Example: writeInOrder(4, 3, 16, make, hand) calls make for pieces 0, 1 and 2 on any of the
 // threads, in any order, and hand(0, ...), hand(1, ...), hand(2, ...) in that order on the

@@ -34,7 +34,7 @@ class CheckedMake {
       : threads_(threads), handed_(handed) {}
 
   std::optional<std::size_t> operator()(unsigned worker, std::size_t piece, char* into) {
-    EXPECT_LE(worker, threads_);
+    EXPECT_LT(worker, threads_);
     EXPECT_FALSE(busy_[worker].exchange(true)) << "worker " << worker << " twice at once";
     EXPECT_LT(piece, handed_.load() + threads_ + 2) << "piece " << piece << " beyond the window";
     if (piece % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(200));

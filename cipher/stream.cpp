@@ -395,7 +395,7 @@ StreamStatus StreamRun::scan(unsigned threads) {
   scans_.assign(count, {});
   FirstFailure failure;
   // Where each thread reads its chunks, in both passes; a page more for the byte after a chunk.
-  inBuffers_.emplace(threads + 1, bytes_.readAtOffsets() ? plan_.largest + 1 : 0);
+  inBuffers_.emplace(threads, bytes_.readAtOffsets() ? plan_.largest + 1 : 0);
   ChunkBuffers& buffers = *inBuffers_;
   forEachParallel(threads, count, [&](unsigned w, std::size_t c) {
     if (failure.any()) return;
