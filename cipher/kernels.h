@@ -93,11 +93,11 @@ extern const Kernels kPlainKernels;
 
 // BRELIX_HAVE_AVX2_KERNELS comes from the build, which compiles the AVX2 loops on x86-64 alone.
 #if BRELIX_HAVE_AVX2_KERNELS
-// REQUIRES of each function: the processor has AVX2. Its transforms run kAvx512Kernels' where
+// REQUIRES of each function: the processor has AVX2. Each function runs kAvx512Kernels' where
 // useAvx512() says so.
 extern const Kernels kAvx2Kernels;
-// The same loops with AVX-512 VBMI's byte permutes for the table lookups.
-// REQUIRES of each function: the processor has AVX-512 VBMI, VL and BW.
+// The same loops in AVX-512 registers, with VBMI's byte permutes for the table lookups.
+// REQUIRES of each function: the processor has AVX-512 VBMI, VBMI2, VL and BW.
 extern const Kernels kAvx512Kernels;
 #endif
 

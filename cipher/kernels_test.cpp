@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-// The AVX2 loops against the plain ones, on the same inputs in the same process: every pair of
-// bytes and many longer sequences at every place of a 64-byte piece (across the 16-byte halves
-// and the 32-byte blocks), random texts, every writing rule and starting step.
+// The vector loops against the plain ones, on the same inputs in the same process: every pair of
+// bytes and many longer sequences at the edges of a 128-byte piece (across the 16-byte halves
+// and the 32- and 64-byte blocks), random texts, every writing rule and starting step. Where the
+// processor has AVX-512 VBMI2, kAvx2Kernels hands its work to the 64-byte loops; the noavx2 runs
+// of these tests check the 32-byte ones.
 
 #include "cipher/kernels.h"
 
@@ -40,10 +42,10 @@ void expectSameScan(const std::string& piece, char next) {
 
 TEST(KernelsTest, ScanAgreesOnEveryPairOfBytesAtTheBlockEdges) {
   if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
-  std::string piece(64, 'x');
+  std::string piece(128, 'x');
   for (int a = 0; a < 256; ++a) {
     for (int b = 0; b < 256; ++b) {
-      for (std::size_t at : {14u, 15u, 31u, 62u}) {
+      for (std::size_t at : {14u, 15u, 31u, 62u, 63u, 126u}) {
         std::string p = piece;
         p[at] = static_cast<char>(a);
         p[at + 1] = static_cast<char>(b);
@@ -56,16 +58,16 @@ TEST(KernelsTest, ScanAgreesOnEveryPairOfBytesAtTheBlockEdges) {
 TEST(KernelsTest, ScanAgreesOnLongerSequences) {
   if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 random(3);
-  const std::string piece(64, 'y');
+  const std::string piece(128, 'y');
   // Leads of three and four bytes with every second byte, and random bytes after.
   for (int lead = 0xE0; lead <= 0xF7; ++lead) {
     for (int second = 0; second < 256; ++second) {
       for (int round = 0; round < 8; ++round) {
         std::string p = piece;
-        const std::size_t at = random() % 62;
+        const std::size_t at = random() % 126;
         p[at] = static_cast<char>(lead);
         p[at + 1] = static_cast<char>(second);
-        for (std::size_t k = at + 2; k < std::min<std::size_t>(at + 4, 64); ++k) {
+        for (std::size_t k = at + 2; k < std::min<std::size_t>(at + 4, 128); ++k) {
           p[k] = static_cast<char>(round % 2 ? 0x80 + random() % 64 : random() % 256);
         }
         expectSameScan(p, 0);

@@ -34,7 +34,7 @@ struct LayoutCipher {
 };
 
 // The most characters that a vectorised loop takes at a time.
-inline constexpr std::size_t kLayoutBlock = 32;
+inline constexpr std::size_t kLayoutBlock = 64;
 
 // REQUIRES: schedule built for N printable characters.
 LayoutCipher encipherForm(const KeySchedule& schedule, std::size_t N);

@@ -18,9 +18,9 @@ bool useAvx2() {
 
 bool useAvx512() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  static const bool avx512 = useAvx2() && __builtin_cpu_supports("avx512vbmi") &&
-                             __builtin_cpu_supports("avx512vl") &&
-                             __builtin_cpu_supports("avx512bw");
+  static const bool avx512 =
+      useAvx2() && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
   return avx512;
 #else
   return false;

@@ -12,9 +12,10 @@ namespace brelix {
 
 bool useAvx2();
 
-// Whether those loops may look their tables up with AVX-512 VBMI's byte permutes: where
-// useAvx2() does and the processor has AVX-512 VBMI, VL and BW. BRELIX_NO_AVX2 turns them off
-// too, so that the tests run with it check the AVX2 lookups on this machine.
+// Whether those loops may take 64 bytes at a time in AVX-512 registers, with VBMI's byte permutes
+// for the table lookups and VBMI2's expand and compress: where useAvx2() does and the processor
+// has AVX-512 VBMI, VBMI2, VL and BW. BRELIX_NO_AVX2 turns them off too, so that the tests run
+// with it check the AVX2 loops on this machine.
 bool useAvx512();
 
 }  // namespace brelix
