@@ -11,8 +11,8 @@
 
 #include "cipher/key_role.h"
 #include "cli/file_descriptor.h"
+#include "cli/settings_reader.h"
 #include "cli/text_io.h"
-#include "settings/key_settings.h"
 
 namespace brelix {
 namespace {
@@ -39,14 +39,6 @@ Result<std::string, CliError> readKeyBytes(const std::string& path, const std::s
   }
   bytes.resize(size);
   return bytes;
-}
-
-// The settings file as brelix-cli names it, quoted as every file name is, and the key's name
-// when the refusal is of one key's value.
-std::string settingWhere(const std::string& file, std::optional<KeyRole> key) {
-  std::string where = quoteName(file);
-  if (key) where += " [" + std::string(keySetting(*key).name) + "]";
-  return where;
 }
 
 // How each key is named on the command line and in the environment.
@@ -93,11 +85,8 @@ Result<Key, CliError> readKey(KeyRole role, const std::string& path) {
     return key;
   }
 
-  Result<InitialKey, SettingsError> setting = readInitialKey(role);
-  if (!setting.ok()) {
-    const SettingsError& error = setting.error();
-    return CliError{kExitRefused, settingWhere(error.file, error.key) + ": " + causeText(error)};
-  }
+  Result<InitialKey, CliError> setting = readInitialKeyFromSettings(role);
+  if (!setting.ok()) return setting.error();
   return Key{std::move(setting.value().text), settingWhere(setting.value().file, role)};
 }
 

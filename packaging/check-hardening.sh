@@ -36,10 +36,13 @@ for program in "$@"; do
       fail "$program calls no fortified function (_FORTIFY_SOURCE)"
   fi
   # With -fcf-protection every function starts with ENDBR64; without it only the few that the C
-  # library links in do.
+  # library links in do. The settings module (no interpreter) has fewer functions than a program.
   if grep -q 'X86-64' <<<"$header"; then
+    least=50
+    readelf -lW "$program" | grep -q INTERP || least=20
     marks="$(objdump -d --no-show-raw-insn -j .text "$program" | grep -c endbr64)"
-    [ "$marks" -ge 50 ] || fail "$program has $marks ENDBR64 marks: built without -fcf-protection"
+    [ "$marks" -ge "$least" ] ||
+      fail "$program has $marks ENDBR64 marks: built without -fcf-protection"
   fi
 done
 

@@ -86,6 +86,10 @@ for package in libqt6gui6 libqt6widgets6; do
 done
 file -b "$root/usr/bin/brelix-cli" | grep -q ', stripped' || fail "brelix-cli is not stripped"
 bash "$here/check-hardening.sh" "$root/usr/bin/brelix-cli" || fail "brelix-cli lacks Debian's hardening"
+module="$(find "$root/usr/lib" -path '*/brelix/settings.so')"
+[ -n "$module" ] || fail "brelix-cli has no settings reader"
+file -b "$module" | grep -q ', stripped' || fail "the settings reader is not stripped"
+bash "$here/check-hardening.sh" "$module" || fail "the settings reader lacks Debian's hardening"
 shown="$(in_chroot "$root" brelix-cli --version)"
 [[ "$shown" =~ (^|[[:space:]])"$version"$ ]] || fail "brelix-cli --version shows '$shown', not $version"
 printf 'Meet at the old mill, 9:30.\nBring both keys; tell no one!\n' >"$root/tmp/message.txt"
@@ -98,6 +102,14 @@ cat "$root/tmp/cipher.txt"
 in_chroot "$root" env BRELIX_GROK='Owl&Lantern 7' BRELIX_KOD='Tue; 22/12' \
   sh -c 'brelix-cli decrypt </tmp/cipher.txt >/tmp/back.txt'
 cmp "$root/tmp/message.txt" "$root/tmp/back.txt" || fail "decrypt does not give the message back"
+# The same keys from a settings file, which brelix-cli reads through its settings reader.
+mkdir -p "$root/root/.config/Brelix"
+printf '[General]\nInitialGroupKey=Owl&Lantern 7\nInitialKeyOfTheDay="Tue; 22/12"\n' \
+  >"$root/root/.config/Brelix/brelix.conf"
+in_chroot "$root" env HOME=/root sh -c 'brelix-cli encrypt /tmp/message.txt >/tmp/cipher2.txt' ||
+  fail "brelix-cli cannot read its settings file"
+cmp "$root/tmp/cipher.txt" "$root/tmp/cipher2.txt" || fail "the keys of the settings file differ"
+rm -r "$root/root/.config/Brelix"
 
 step "brelix"
 in_chroot "$root" apt-get install -y -qq "/debs/$(basename "$gui_deb")" >/dev/null

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringDecoder>
 #include <optional>
@@ -16,13 +15,6 @@ namespace {
 
 QString fromView(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Where QSettings keeps the file of organisation "Brelix", application "brelix", as a user's
-// own file: no organisation-wide or system-wide file stands in for it.
-QString settingsFilePath() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-         fromView(kOrganizationName) + u'/' + fromView(kApplicationName) + QStringLiteral(".conf");
 }
 
 bool isSpace(char c) {
@@ -105,41 +97,12 @@ bool isValidUtf8(const QByteArray& bytes) {
 
 }  // namespace
 
-const KeySetting& keySetting(KeyRole role) {
-  static constexpr KeySetting kGroup{kGroupKeySetting, kDefaultGroupKey};
-  static constexpr KeySetting kDay{kDayKeySetting, kDefaultDayKey};
-  return role == KeyRole::kGroup ? kGroup : kDay;
-}
-
-std::string causeText(const SettingsError& error) {
-  switch (error.cause) {
-    case SettingsCause::kNotRegularFile:
-      return "the settings file is not a regular file";
-    case SettingsCause::kUnreadable:
-      return error.detail.empty() ? "cannot read the settings file"
-                                  : "cannot read the settings file: " + error.detail;
-    case SettingsCause::kMalformed:
-      return "the settings file is malformed";
-    case SettingsCause::kNotUtf8:
-      return "the value is not valid UTF-8; save the settings file as UTF-8";
-    case SettingsCause::kUnquotedSemicolon: {
-      std::string text =
-          "the value holds a \";\" outside double quotes, where the settings file cuts it as a "
-          "comment; put the value in double quotes";
-      if (error.key) text += ", as in " + std::string(keySetting(*error.key).name) + "=\"...\"";
-      return text;
-    }
-    case SettingsCause::kNotSingleText:
-      return "the value is not a single text; put it in double quotes";
-  }
-  return "the setting cannot be used";
-}
-
 Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
   const KeySetting& setting = keySetting(role);
   const std::string_view name = setting.name;
-  const QString path = settingsFilePath();
-  std::string file = path.toStdString();
+  // A user's own file: no organisation-wide or system-wide file stands in for it.
+  std::string file = settingsFilePath();
+  const QString path = QString::fromStdString(file);
   const auto refuseFile = [&](SettingsCause cause, std::string detail = {}) {
     return SettingsError{file, std::nullopt, cause, std::move(detail)};
   };
@@ -147,8 +110,10 @@ Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
     return SettingsError{file, role, cause, {}};
   };
 
+  if (!settingsFileExists(file)) {
+    return InitialKey{std::u16string(setting.shippedDefault), std::move(file)};
+  }
   const QFileInfo info(path);
-  if (!info.exists()) return InitialKey{std::u16string(setting.shippedDefault), std::move(file)};
   // Opening a FIFO or a device for reading could wait for ever, or read without end.
   if (!info.isFile()) return refuseFile(SettingsCause::kNotRegularFile);
   QFile raw(path);

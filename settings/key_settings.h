@@ -4,7 +4,8 @@
 
 // The only settings of Brelix: the initial group key and the initial key of the day, in the
 // user's settings file (QSettings, organisation "Brelix", application "brelix"; on Linux
-// ~/.config/Brelix/brelix.conf, or under $XDG_CONFIG_HOME). They are read, never written.
+// ~/.config/Brelix/brelix.conf, or under $XDG_CONFIG_HOME: settings/settings_file.h). They are
+// read, never written.
 //
 // A value that holds ";" or "," must be written in double quotes: unquoted, INI files take ";"
 // as the start of a comment and "," as a list separator. Such a value is refused rather than
@@ -17,12 +18,9 @@
 #include "cipher/alphabet.h"
 #include "cipher/key_role.h"
 #include "cipher/result.h"
+#include "settings/settings_file.h"
 
 namespace brelix {
-
-// The names under which Qt finds the settings file; the window also announces them as its own.
-inline constexpr std::string_view kOrganizationName = "Brelix";
-inline constexpr std::string_view kApplicationName = "brelix";
 
 inline constexpr std::string_view kGroupKeySetting = "InitialGroupKey";
 inline constexpr std::string_view kDayKeySetting = "InitialKeyOfTheDay";

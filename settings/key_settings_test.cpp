@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <optional>
 #include <string>
@@ -199,6 +200,47 @@ TEST(KeySettingsTest, ReadingWritesNothing) {
   QFile file(settings.path());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), content);
+}
+
+// brelix-cli looks for the file without Qt, so its rule must give the path that QStandardPaths
+// gives, in every environment; a difference would have it take the shipped defaults with a
+// settings file in place.
+TEST(SettingsFileTest, ThePathIsTheOneQtGivesInEveryEnvironment) {
+  struct Environment {
+    const char* xdgConfigHome;  // nullptr: unset
+    const char* home;
+  };
+  const Environment kEnvironments[] = {
+      {"/x/conf", "/h"},     {"rel/conf", "/h"},
+      {"/x//c/", "/h"},      {"", "/h"},
+      {nullptr, "/h/"},      {nullptr, "//h//x/../y"},
+      {nullptr, "/h/./z/."}, {nullptr, "rel/h"},
+      {nullptr, "../up/h"},  {nullptr, ""},
+      {nullptr, nullptr},    {nullptr, "/.."},
+  };
+  const QByteArray savedHome = qgetenv("HOME");
+  for (const Environment& e : kEnvironments) {
+    const auto set = [](const char* name, const char* value) {
+      value == nullptr ? qunsetenv(name) : qputenv(name, value);
+    };
+    set("XDG_CONFIG_HOME", e.xdgConfigHome);
+    set("HOME", e.home);
+    const QString qt = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                       QStringLiteral("/Brelix/brelix.conf");
+    EXPECT_EQ(settingsFilePath(), qt.toStdString())
+        << "XDG_CONFIG_HOME=" << (e.xdgConfigHome ? e.xdgConfigHome : "(unset)")
+        << " HOME=" << (e.home ? e.home : "(unset)");
+  }
+  qunsetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", savedHome);
+}
+
+TEST(SettingsFileTest, CleanPathTidiesAsQtDoes) {
+  for (const char* path : {"/", "//", "/a/b/", "a//b", "./a", "a/./b", "a/..", "../a", "a/../..",
+                           "/../a", "/a/b/../../c", "a/b/../../../c", ".", ""}) {
+    EXPECT_EQ(cleanPath(path), QDir::cleanPath(QString::fromLatin1(path)).toStdString())
+        << '"' << path << '"';
+  }
 }
 
 }  // namespace

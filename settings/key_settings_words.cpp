@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: 2026 The Brelix developers
+// SPDX-License-Identifier: MIT
+// The parts of settings/key_settings.h that need no Qt: the settings' names and defaults and the
+// words for a refused setting, which brelix-cli uses without loading the reader.
+#include "settings/key_settings.h"
+
+namespace brelix {
+
+const KeySetting& keySetting(KeyRole role) {
+  static constexpr KeySetting kGroup{kGroupKeySetting, kDefaultGroupKey};
+  static constexpr KeySetting kDay{kDayKeySetting, kDefaultDayKey};
+  return role == KeyRole::kGroup ? kGroup : kDay;
+}
+
+std::string causeText(const SettingsError& error) {
+  switch (error.cause) {
+    case SettingsCause::kNotRegularFile:
+      return "the settings file is not a regular file";
+    case SettingsCause::kUnreadable:
+      return error.detail.empty() ? "cannot read the settings file"
+                                  : "cannot read the settings file: " + error.detail;
+    case SettingsCause::kMalformed:
+      return "the settings file is malformed";
+    case SettingsCause::kNotUtf8:
+      return "the value is not valid UTF-8; save the settings file as UTF-8";
+    case SettingsCause::kUnquotedSemicolon: {
+      std::string text =
+          "the value holds a \";\" outside double quotes, where the settings file cuts it as a "
+          "comment; put the value in double quotes";
+      if (error.key) text += ", as in " + std::string(keySetting(*error.key).name) + "=\"...\"";
+      return text;
+    }
+    case SettingsCause::kNotSingleText:
+      return "the value is not a single text; put it in double quotes";
+  }
+  return "the setting cannot be used";
+}
+
+}  // namespace brelix
