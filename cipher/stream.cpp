@@ -28,8 +28,12 @@ constexpr unsigned char kSpaceByte = ' ';
 
 // Chunks small enough that a chunk and its output stay in a core's own cache, and that a
 // thread's buffers are a small part of a large input; large enough that each thread takes few.
+// A chunk read at offsets is copied into a buffer first, which must stay in that cache too;
+// one in memory is read where it lies, and larger chunks save handing pieces on (measured: 5.5
+// against 8 ms for 64 MiB on eight threads).
 constexpr std::size_t kSmallestChunk = std::size_t{1} << 16;
-constexpr std::size_t kLargestChunk = std::size_t{1} << 18;
+constexpr std::size_t kLargestReadChunk = std::size_t{1} << 18;
+constexpr std::size_t kLargestHeldChunk = std::size_t{1} << 19;
 
 struct Direction {
   bool decrypt = false;
@@ -101,7 +105,8 @@ class InputBytes {
   }
 
  private:
-  static constexpr std::size_t kWindow = 4096;
+  // Small: the chunks' edges each take a read of their own, and only a few bytes of it count.
+  static constexpr std::size_t kWindow = 64;
 
   const StreamInput& input_;
   std::span<const std::string_view> blocks_;
@@ -458,8 +463,9 @@ unsigned StreamRun::threadsFor(std::uint64_t size) const {
 
 std::size_t StreamRun::chunkSizeFor(std::uint64_t size, unsigned threads) const {
   if (options_.chunkBytes != 0) return options_.chunkBytes;
-  if (threads == 1) return kLargestChunk;
-  return std::clamp(static_cast<std::size_t>(size / (threads * 8u)), kSmallestChunk, kLargestChunk);
+  const std::size_t largest = bytes_.readAtOffsets() ? kLargestReadChunk : kLargestHeldChunk;
+  if (threads == 1) return largest;
+  return std::clamp(static_cast<std::size_t>(size / (threads * 8u)), kSmallestChunk, largest);
 }
 
 Result<std::string_view, StreamError> StreamRun::chunkBytes(std::size_t c, char* buffer,
