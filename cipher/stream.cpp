@@ -82,6 +82,7 @@ class InputBytes {
     }
     return cached_;
   }
+  std::uint64_t blockStart(std::size_t block) const { return starts_[block]; }
   std::uint64_t blockEnd(std::size_t block) const { return starts_[block + 1]; }
   // Where `offset` lies in memory; nullptr for an input read at offsets.
   const char* address(std::uint64_t offset) const {
@@ -122,8 +123,9 @@ class InputBytes {
 struct Chunk {
   const char* data = nullptr;  // nullptr: read at offsets
   std::size_t size = 0;
-  std::uint64_t offset = 0;  // of its first byte in the input
-  char next = 0;             // the byte after it, 0 after the last
+  std::uint64_t offset = 0;             // of its first byte in the input
+  char next = 0;                        // the byte after it, 0 after the last
+  const Utf8Counts* counted = nullptr;  // its counts, where a whole block came counted
 
   std::string_view bytes() const { return {data, size}; }
 };
@@ -152,7 +154,8 @@ bool reachesOver(const InputBytes& bytes, std::uint64_t at, std::uint64_t floor,
   return false;
 }
 
-ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes) {
+ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes,
+                     std::span<const Utf8Counts> counts) {
   ChunkPlan plan;
   const auto add = [&](const char* data, std::uint64_t from, std::uint64_t to) {
     const char next = to < ends.cut ? static_cast<char>(bytes.at(to)) : '\0';
@@ -163,6 +166,12 @@ ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes)
   while (pos < ends.cut) {
     const std::size_t block = bytes.blockOf(pos);
     const std::uint64_t blockEnd = bytes.blockEnd(block);
+    if (!counts.empty() && pos == bytes.blockStart(block) && blockEnd <= ends.cut) {
+      add(bytes.address(pos), pos, blockEnd);
+      plan.chunks.back().counted = &counts[block];
+      pos = blockEnd;
+      continue;
+    }
     std::uint64_t end = std::min({pos + chunkBytes, blockEnd, ends.cut});
     std::uint64_t lead = 0;
     if (end < ends.cut && reachesOver(bytes, end, pos, &lead)) {
@@ -389,7 +398,7 @@ unsigned StreamRun::cut() {
   ends_ = settleEnds(bytes_, rules);
   const std::uint64_t range = ends_.cut - ends_.begin;
   const unsigned threads = threadsFor(range);
-  plan_ = planChunks(bytes_, ends_, chunkSizeFor(range, threads));
+  plan_ = planChunks(bytes_, ends_, chunkSizeFor(range, threads), input_.counts);
   // Settling the ends and cutting the chunks read bytes all over the input.
   if (input_.passedOver && bytes_.size() != 0) input_.passedOver(0, bytes_.size());
   return threads;
@@ -402,7 +411,18 @@ StreamStatus StreamRun::scan(unsigned threads) {
   // Where each thread reads its chunks, in both passes; a page more for the byte after a chunk.
   inBuffers_.emplace(threads, bytes_.readAtOffsets() ? plan_.largest + 1 : 0);
   ChunkBuffers& buffers = *inBuffers_;
-  forEachParallel(threads, count, [&](unsigned w, std::size_t c) {
+  // Chunks that came counted need no scan, and take no thread.
+  std::vector<std::size_t> toScan;
+  for (std::size_t c = 0; c < count; ++c) {
+    if (plan_.chunks[c].counted == nullptr) {
+      toScan.push_back(c);
+    } else {
+      scans_[c].counts = *plan_.chunks[c].counted;
+      passedOver(plan_.chunks[c]);
+    }
+  }
+  forEachParallel(threads, toScan.size(), [&](unsigned w, std::size_t i) {
+    const std::size_t c = toScan[i];
     if (failure.any()) return;
     const Result<std::string_view, StreamError> chunk =
         chunkBytes(c, bytes_.readAtOffsets() ? buffers.get(w) : nullptr, false);

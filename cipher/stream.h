@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "cipher/alphabet.h"
+#include "cipher/kernels.h"
 #include "cipher/line_breaks.h"
 #include "cipher/result.h"
 
@@ -53,6 +54,13 @@ struct StreamInput {
   // why; the run ends with StreamError::kReadFailed). Called from several threads at once.
   std::function<bool(std::uint64_t offset, std::span<char> into)> read;
   std::uint64_t size = 0;
+  // When set (with `blocks`), one for each block: the block's counts, which the first pass takes
+  // instead of scanning it again, so that an input checked as it arrived (a pipe) is not read
+  // once more before the second pass. Each such block is then a chunk of its own, whatever
+  // StreamOptions::chunkBytes says; only the blocks that the settled ends cut are scanned.
+  // REQUIRES: counts[i] is scanUtf8(blocks[i], the first byte of blocks[i + 1], or 0 after the
+  // last).counts, and each block is valid UTF-8.
+  std::span<const Utf8Counts> counts;
   // When set, called (from any thread) whenever the run is done, for the moment, with the
   // input's bytes [begin, end), counted from its first byte: after the ends are settled and the
   // chunks cut, and after each pass over each chunk. Only the second pass's calls are final.

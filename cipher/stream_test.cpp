@@ -117,6 +117,9 @@ struct Shape {
   std::size_t chunkBytes = 0;  // 0: the default
   unsigned threads = 1;
   bool atOffsets = false;
+  // Blocks cut after whole characters, and each counted, as a pipe's reader hands them on (the
+  // counts are left out where a block is not valid UTF-8, which such a reader refuses).
+  bool counted = false;
 };
 
 constexpr std::size_t kReadAtOffsets = SIZE_MAX;
@@ -125,7 +128,8 @@ std::string describe(const Shape& shape) {
   return (shape.blockBytes == kReadAtOffsets ? std::string("read at offsets")
                                              : "blocks of " + std::to_string(shape.blockBytes)) +
          ", chunks of " + std::to_string(shape.chunkBytes) + ", " + std::to_string(shape.threads) +
-         " threads" + (shape.atOffsets ? ", at offsets" : ", in order");
+         " threads" + (shape.atOffsets ? ", at offsets" : ", in order") +
+         (shape.counted ? ", counted" : "");
 }
 
 StreamInput oneBlock(const std::string_view& block) {
@@ -145,13 +149,37 @@ std::vector<std::string_view> cutIntoBlocks(std::string_view bytes, std::size_t 
   return blocks;
 }
 
+// Blocks of about `blockBytes` that end after a whole character, and what each holds.
+std::vector<std::string_view> cutAfterCharacters(std::string_view bytes, std::size_t blockBytes,
+                                                 std::vector<Utf8Counts>* counts) {
+  std::vector<std::string_view> blocks;
+  for (std::size_t at = 0, end = 0; at < bytes.size(); at = end) {
+    end = std::min(bytes.size(), at + blockBytes);
+    while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) ++end;
+    blocks.push_back(bytes.substr(at, end - at));
+  }
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const Utf8Scan scan = scanUtf8(blocks[b], b + 1 < blocks.size() ? blocks[b + 1][0] : '\0');
+    if (scan.error) {
+      counts->clear();
+      break;
+    }
+    counts->push_back(scan.counts);
+  }
+  return blocks;
+}
+
 BytePipelineOutcome streamed(std::string_view bytes, const Setting& s, const Shape& shape) {
-  const std::vector<std::string_view> blocks = cutIntoBlocks(bytes, shape.blockBytes);
+  std::vector<Utf8Counts> counts;
+  const std::vector<std::string_view> blocks =
+      shape.counted ? cutAfterCharacters(bytes, shape.blockBytes, &counts)
+                    : cutIntoBlocks(bytes, shape.blockBytes);
   // Each pass reads each byte of the written range once; the planning gives back all.
   std::vector<int> passes(bytes.size(), 0);
   std::mutex mutex;
   StreamInput input;
   input.blocks = blocks;
+  input.counts = counts;
   input.passedOver = [&](std::uint64_t begin, std::uint64_t end) {
     std::lock_guard lock(mutex);
     EXPECT_LE(begin, end);
@@ -382,6 +410,24 @@ TEST(StreamTest, RandomTextsInManyChunks) {
     const std::string text = randomText(random, 1 + random() % 120, round % 5 == 4);
     expectSameAsInMemory(text, shapes);
     if (round % 10 == 0) expectSameAsInMemory(text, kThreadedShapes);
+  }
+}
+
+// A pipe's reader checks and counts the blocks as they arrive, and the first pass takes their
+// counts: blocks of every size, cut anywhere after a whole character (between a CR and an LF
+// too), some cut by the settled ends, on one thread and on several.
+TEST(StreamTest, CountedBlocksGiveWhatScannedOnesGive) {
+  std::mt19937 random(21);
+  std::vector<Shape> shapes;
+  for (std::size_t block : {1, 2, 3, 7, 40}) {
+    shapes.push_back({block, 0, 1, block % 2 == 0, true});
+    shapes.push_back({block, 3, 4, block % 2 == 1, true});
+  }
+  for (int round = 0; round < 80; ++round) {
+    expectSameAsInMemory(randomText(random, 1 + random() % 120, round % 5 == 4), shapes);
+  }
+  for (const char* edge : {"\r\n\r\nab\r\n\r\n", "\n\n\n", "a\r", "\r\r\n", "ab      \r\n"}) {
+    expectSameAsInMemory(edge, shapes);
   }
 }
 

@@ -93,15 +93,19 @@ CliError invalidUtf8Error(const std::string& where, std::uint64_t offset) {
   return {kExitRefused, where + ": invalid UTF-8 at byte offset " + std::to_string(offset)};
 }
 
-// Reads into one block at a time. A block ends after its last whole character: the start of a
-// sequence that the block's end cuts short moves into the next block, so that each block is
-// checked on its own.
+// Reads into one block of memory at a time. A block ends after its last whole character: the
+// start of a sequence that the block's end cuts short moves into the next block, so that each
+// block is checked on its own. The checked bytes of a block are cut into segments of at most
+// kHeldBlockBytes, the input's held blocks, each counted as it is checked. A CR is checked with
+// the byte after it, so that no segment ends between a CR and an LF and each segment's count of
+// CRs before LFs is whole without the next segment.
 class HeldInput::Reader {
  public:
-  Reader(int fd, const std::string& where, std::uint64_t budget)
+  Reader(int fd, const std::string& where, std::uint64_t budget, std::size_t heldBlockBytes)
       : fd_(fd),
         where_(where),
         budget_(budget),
+        heldBlockBytes_(std::max<std::size_t>(heldBlockBytes, 4)),
         blockBytes_(static_cast<std::size_t>(
             std::clamp<std::uint64_t>(budget, kSmallestBlock, kLargestBlock))),
         block_(newBlock(blockBytes_)) {}
@@ -111,6 +115,9 @@ class HeldInput::Reader {
  private:
   // Reads more into the block and checks what it completes.
   CliStatus readMore(bool* ended);
+  // Checks and counts the block's bytes up to `to`, segment by segment.
+  CliStatus check(std::size_t to);
+  void closeSegment();
   // Whether the block's first `bytes` bytes may stay in memory: the input so far fits the budget.
   bool keepsInMemory(std::size_t bytes) const {
     return !held_.spilled() && held_.size_ + bytes <= budget_;
@@ -125,11 +132,17 @@ class HeldInput::Reader {
   int fd_;
   const std::string& where_;
   std::uint64_t budget_;
+  std::size_t heldBlockBytes_;
   std::size_t blockBytes_;
   HeldInput held_;
   Block block_;
   std::size_t used_ = 0;     // bytes in block_
   std::size_t checked_ = 0;  // of them, checked as UTF-8: whole characters
+  std::size_t segment_ = 0;  // where the open segment of block_ starts
+  Utf8Counts segmentCounts_;
+  // The block's closed segments, which become held blocks with the block.
+  std::vector<std::string_view> segments_;
+  std::vector<Utf8Counts> segmentsCounts_;
 };
 
 Result<HeldInput, CliError> HeldInput::Reader::run() {
@@ -150,6 +163,7 @@ Result<HeldInput, CliError> HeldInput::Reader::run() {
       }
       used_ = carried;
       checked_ = 0;
+      segment_ = 0;
     }
     if (CliStatus read = readMore(&ended); !read.ok()) return read.error();
   }
@@ -168,18 +182,49 @@ CliStatus HeldInput::Reader::readMore(bool* ended) {
   if (got < 0) return systemError("cannot read " + where_, errno);
   *ended = got == 0;
   used_ += static_cast<std::size_t>(got);
-  const std::size_t whole = afterLastWholeCharacter(block_.get(), used_);
-  if (whole <= checked_) return {};
-  const Utf8Scan scan = scanUtf8({block_.get() + checked_, whole - checked_}, '\0');
-  if (scan.error) return invalidUtf8Error(where_, held_.size_ + checked_ + *scan.error);
-  checked_ = whole;
+  std::size_t whole = afterLastWholeCharacter(block_.get(), used_);
+  // A CR waits for the byte after it, unless the input ends there.
+  if (!*ended && whole > checked_ && block_[whole - 1] == '\r') --whole;
+  return whole > checked_ ? check(whole) : CliStatus{};
+}
+
+CliStatus HeldInput::Reader::check(std::size_t to) {
+  while (checked_ < to) {
+    std::size_t end = to;
+    if (end - segment_ > heldBlockBytes_) {
+      // The segment's last whole character, and not a CR before its LF.
+      end = afterLastWholeCharacter(block_.get(), segment_ + heldBlockBytes_);
+      if (end > checked_ && block_[end - 1] == '\r') --end;
+      if (end <= checked_) {
+        closeSegment();
+        continue;
+      }
+    }
+    const Utf8Scan scan = scanUtf8({block_.get() + checked_, end - checked_}, '\0');
+    if (scan.error) return invalidUtf8Error(where_, held_.size_ + checked_ + *scan.error);
+    segmentCounts_ += scan.counts;
+    checked_ = end;
+    if (checked_ - segment_ >= heldBlockBytes_) closeSegment();
+  }
   return {};
 }
 
+void HeldInput::Reader::closeSegment() {
+  if (checked_ == segment_) return;
+  segments_.emplace_back(block_.get() + segment_, checked_ - segment_);
+  segmentsCounts_.push_back(std::exchange(segmentCounts_, {}));
+  segment_ = checked_;
+}
+
+// REQUIRES: bytes == checked_.
 void HeldInput::Reader::keep(std::size_t bytes) {
-  held_.views_.emplace_back(block_.get(), bytes);
+  closeSegment();
+  held_.views_.insert(held_.views_.end(), segments_.begin(), segments_.end());
+  held_.counts_.insert(held_.counts_.end(), segmentsCounts_.begin(), segmentsCounts_.end());
   held_.blocks_.push_back(std::move(block_));
   held_.size_ += bytes;
+  segments_.clear();
+  segmentsCounts_.clear();
 }
 
 // Past the budget: what memory holds goes to the file first, then each block in turn.
@@ -192,16 +237,20 @@ CliStatus HeldInput::Reader::spill(std::string_view bytes) {
       if (const int failed = writeAll(held_.spill_.get(), view)) return spillError(failed);
     }
     held_.views_.clear();
+    held_.counts_.clear();
     held_.blocks_.clear();
   }
   if (const int failed = writeAll(held_.spill_.get(), bytes)) return spillError(failed);
   held_.size_ += bytes.size();
+  segments_.clear();
+  segmentsCounts_.clear();
+  segmentCounts_ = {};
   return {};
 }
 
-Result<HeldInput, CliError> HeldInput::read(int fd, const std::string& where,
-                                            std::uint64_t budget) {
-  return Reader(fd, where, budget).run();
+Result<HeldInput, CliError> HeldInput::read(int fd, const std::string& where, std::uint64_t budget,
+                                            std::size_t heldBlockBytes) {
+  return Reader(fd, where, budget, heldBlockBytes).run();
 }
 
 }  // namespace brelix

@@ -5,13 +5,16 @@
 // An input that cannot be read at offsets (a pipe, a terminal, a file whose size is not to be
 // trusted), read to its end and held for the streaming form's two passes.
 //
-// Each piece is checked as UTF-8 as it arrives, so an input that is not UTF-8 is refused at its
-// first invalid byte, however much of it is still to come (`encrypt /dev/urandom` stops at
-// once). Up to the memory budget the input is held in memory; beyond it, it goes into an unnamed
-// temporary file in $TMPDIR (else /tmp), read back at offsets like a regular file, so that the
-// memory in use stays near the budget whatever the input's size. The file has no name from the
-// start (O_TMPFILE), or loses it at once where the file system has no such files, so nothing is
-// left behind, whatever ends the program.
+// Each piece is checked as UTF-8 and counted as it arrives, so an input that is not UTF-8 is
+// refused at its first invalid byte, however much of it is still to come (`encrypt
+// /dev/urandom` stops at once), and the streaming form's first pass over what memory holds is
+// done by the time the input ends: it is held in blocks of at most kHeldBlockBytes that end
+// after a whole character and never between a CR and an LF, each with its counts. Up to the memory
+// budget the input is held in memory; beyond it, it goes into an unnamed temporary file in $TMPDIR
+// (else /tmp), read back at offsets like a regular file, so that the memory in use stays near the
+// budget whatever the input's size. The file has no name from the start (O_TMPFILE), or loses it at
+// once where the file system has no such files, so nothing is left behind, whatever ends the
+// program.
 //
 // Example: HeldInput::read(STDIN_FILENO, "standard input", 256 << 20) holds a 1 MiB pipe in
 // memory (blocks()), a 1 GiB one in a temporary file (spilled()).
@@ -25,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cipher/kernels.h"
 #include "cipher/result.h"
 #include "cli/cli_error.h"
 #include "cli/file_descriptor.h"
@@ -33,6 +37,9 @@ namespace brelix {
 
 // The memory that an input from a pipe may take before it goes to a temporary file.
 inline constexpr std::uint64_t kDefaultMemoryBudget = std::uint64_t{256} << 20;
+
+// The largest block of an input held in memory: the streaming form takes each as one chunk.
+inline constexpr std::size_t kHeldBlockBytes = std::size_t{1} << 19;
 
 // The budget that BRELIX_MEMORY sets: a number of bytes, or of KiB, MiB or GiB with K, M or G
 // after it ("64M"); kDefaultMemoryBudget where it is unset or empty. Fails with status 1 for
@@ -47,8 +54,10 @@ class HeldInput {
  public:
   // Reads `fd` to its end. Fails with status 1 when it cannot be read, at the first byte that
   // is not UTF-8, and when the temporary file cannot be made or written (a full disk), with
-  // `where` (the input's name in messages) in the message.
-  static Result<HeldInput, CliError> read(int fd, const std::string& where, std::uint64_t budget);
+  // `where` (the input's name in messages) in the message. `heldBlockBytes` (tests make it
+  // small) bounds the held blocks; a block may be smaller, down to one character.
+  static Result<HeldInput, CliError> read(int fd, const std::string& where, std::uint64_t budget,
+                                          std::size_t heldBlockBytes = kHeldBlockBytes);
 
   HeldInput(HeldInput&&) noexcept = default;
   HeldInput& operator=(HeldInput&&) noexcept = default;
@@ -59,6 +68,9 @@ class HeldInput {
   FileDescriptor takeSpill() { return std::move(spill_); }
   // The input's bytes in order, where it was held in memory. REQUIRES: !spilled().
   std::span<const std::string_view> blocks() const { return views_; }
+  // For each block, what scanUtf8 gives for it with the first byte of the next block after it:
+  // the block is valid UTF-8. REQUIRES: !spilled().
+  std::span<const Utf8Counts> counts() const { return counts_; }
 
  private:
   using Block = std::unique_ptr<char[], void (*)(char*)>;
@@ -70,6 +82,7 @@ class HeldInput {
   FileDescriptor spill_;
   std::vector<Block> blocks_;
   std::vector<std::string_view> views_;
+  std::vector<Utf8Counts> counts_;
 };
 
 }  // namespace brelix

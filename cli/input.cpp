@@ -155,6 +155,7 @@ StreamInput Input::streamInput() {
     };
   } else if (held_) {
     input.blocks = held_->blocks();
+    input.counts = held_->counts();
   }
   return input;
 }

@@ -6,7 +6,8 @@
 // went into the temporary file.
 //
 // Input: one byte of flags (bit 0: decrypt, 1: exact, 2: Web Fix, 3: two threads), one byte for
-// the budget (0 to 255 bytes), then the bytes to encipher or decipher.
+// the budget (0 to 255 bytes, which also sets the largest held block, 1 to 29 bytes), then the
+// bytes to encipher or decipher. The held blocks and their counts are checked against a scan.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "cipher/alphabet.h"
+#include "cipher/kernels.h"
 #include "cipher/stream.h"
 #include "cli/held_input.h"
 #include "fuzz/fuzz_input.h"
@@ -63,12 +65,13 @@ void checkHeldInput(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t flags = input.takeByte();
   const auto [decrypt, lineBreaks, webFix] = streamSettingOf(flags);
   const std::uint64_t budget = input.takeByte();
+  const std::size_t heldBlockBytes = 1 + budget % 29;  // from 1, below a character's 4 bytes
   const std::string_view bytes = input.restBytes();
   const BytePipelineOutcome expected =
       inMemoryBytes(state, bytes, decrypt, lineBreaks, webFix, group, day);
 
   const FileDescriptor source = sourceOf(bytes);
-  Result<HeldInput, CliError> held = HeldInput::read(source.get(), "fuzz", budget);
+  Result<HeldInput, CliError> held = HeldInput::read(source.get(), "fuzz", budget, heldBlockBytes);
   if (expected.invalidUtf8At) {
     BRELIX_FUZZ_CHECK(!held.ok());
     BRELIX_FUZZ_CHECK(held.error().message ==
@@ -90,7 +93,23 @@ void checkHeldInput(const std::uint8_t* data, std::size_t size) {
              static_cast<ssize_t>(into.size());
     };
   } else {
-    streamInput.blocks = kept.blocks();
+    // The held blocks: the input in order, none larger than asked (but for one character), none
+    // ending between a CR and an LF, each with the counts of a scan.
+    const std::span<const std::string_view> blocks = kept.blocks();
+    BRELIX_FUZZ_CHECK(blocks.size() == kept.counts().size());
+    std::string joined;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      BRELIX_FUZZ_CHECK(!blocks[b].empty());
+      BRELIX_FUZZ_CHECK(blocks[b].size() <= std::max<std::size_t>(heldBlockBytes, 4));
+      const char next = b + 1 < blocks.size() ? blocks[b + 1][0] : '\0';
+      BRELIX_FUZZ_CHECK(!(blocks[b].back() == '\r' && next == '\n'));
+      const Utf8Scan scan = scanUtf8(blocks[b], next);
+      BRELIX_FUZZ_CHECK(!scan.error && scan.counts == kept.counts()[b]);
+      joined += blocks[b];
+    }
+    BRELIX_FUZZ_CHECK(joined == bytes);
+    streamInput.blocks = blocks;
+    streamInput.counts = kept.counts();
   }
   StringSink sink;
   const StreamStatus status =
