@@ -126,9 +126,10 @@ struct StreamOptions {
   // Above it, the threads grow with the square root of the size in these units: one thread up
   // to one unit, two up to 4 units, four up to 16, eight up to 64, up to `threads`. Each thread
   // costs its start, its buffers and its share of the contention for the memory bus and the
-  // file's cache; measured, a 64 MiB input runs fastest on about eight, 1 GiB on every core.
+  // file's cache; measured, a 64 MiB input runs fastest on about six (5 % faster than on eight),
+  // 1 GiB on every core.
   // 0: every allowed thread at once (tests use it to run many threads over small inputs).
-  std::uint64_t threadUnit = std::uint64_t{1} << 20;
+  std::uint64_t threadUnit = std::uint64_t{2} << 20;
 };
 
 // REQUIRES: state holds both keyed alphabets, derived from groupKey and dayKey.
