@@ -89,16 +89,15 @@ fill() {  # fill WRAP COMMAND FILE
   local line="${1//@CMD@/$2}"
   echo "${line//@FILE@/$3}"
 }
-# by_text TITLE YARDSTICK WRAP: for each text a paired hyperfine run of the yardstick, encrypt
-# and decrypt, each command given by WRAP (@CMD@ the tool's command line, @FILE@ the file), then
-# one row per command with its ratio to the yardstick, a column per
-# text.
+# by_text TITLE YARDSTICK WRAP [RUNS]: for each text a paired hyperfine run of the yardstick,
+# encrypt and decrypt, each command given by WRAP (@CMD@ the tool's command line, @FILE@ the
+# file), then one row per command with its ratio to the yardstick, a column per text.
 by_text() {
-  local title="$1" yardstick="$2" wrap="$3" text row
+  local title="$1" yardstick="$2" wrap="$3" count="${4:-$runs}" text row
   declare -A ratio
   for text in "${texts[@]}"; do
     local file="$work/$text.txt" cipher="$work/$text-cipher.txt"
-    hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$work/times.csv" \
+    hyperfine --style none --warmup 2 --runs "$count" --export-csv "$work/times.csv" \
       -n yardstick "$(fill "$wrap" "tr 'a-z' 'b-za'" "$file")" \
       -n encrypt "$(fill "$wrap" "'$cli' encrypt" "$file")" \
       -n decrypt "$(fill "$wrap" "'$cli' decrypt" "$cipher")" > /dev/null
@@ -122,7 +121,10 @@ by_text() {
 by_text "From a file, all cores:" tr "@CMD@ < '@FILE@' > /dev/null"
 by_text "From a file, pinned to 2 cores (taskset -c 0,1):" tr \
   "taskset -c 0,1 @CMD@ < '@FILE@' > /dev/null"
-by_text "Through a pipe (cat FILE | ...):" 'cat|tr' "cat '@FILE@' | @CMD@ > /dev/null"
+# Twice the runs: on a virtual machine a pipe's transfer now and then takes several times as long
+# (seen: 1 run in 6 at 1.5 to 6 x the median, for a reader that does nothing but read).
+by_text "Through a pipe (cat FILE | ...):" 'cat|tr' "cat '@FILE@' | @CMD@ > /dev/null" \
+  "$((runs * 2))"
 
 m="$work/message.txt"
 compare "Against openssl enc, from a file, all cores:" tr "$runs" \
