@@ -8,7 +8,6 @@
 #include <climits>
 #include <string>
 
-#include "settings/settings_file.h"
 #include "settings/settings_module.h"
 
 namespace brelix {
@@ -21,6 +20,14 @@ std::string programFolder() {
   if (length <= 0 || static_cast<std::size_t>(length) == sizeof path) return {};
   const std::string program(path, static_cast<std::size_t>(length));
   return program.substr(0, program.rfind('/'));
+}
+
+// Where the module is read from: the folder that the install puts it in, found from the
+// program's own; the installed one where the system does not tell where the program lies.
+std::string settingsModulePath() {
+  const std::string folder = programFolder();
+  if (folder.empty()) return BRELIX_SETTINGS_MODULE_INSTALLED;
+  return folder + '/' + BRELIX_SETTINGS_MODULE_FROM_PROGRAM;
 }
 
 Result<const SettingsModule*, CliError> loadModule() {
@@ -40,12 +47,6 @@ Result<const SettingsModule*, CliError> loadModule() {
 
 }  // namespace
 
-std::string settingsModulePath() {
-  const std::string folder = programFolder();
-  if (folder.empty()) return BRELIX_SETTINGS_MODULE_INSTALLED;
-  return folder + '/' + BRELIX_SETTINGS_MODULE_FROM_PROGRAM;
-}
-
 std::string settingWhere(const std::string& file, std::optional<KeyRole> key) {
   std::string where = quoteName(file);
   if (key) where += " [" + std::string(keySetting(*key).name) + "]";
@@ -53,10 +54,7 @@ std::string settingWhere(const std::string& file, std::optional<KeyRole> key) {
 }
 
 Result<InitialKey, CliError> readInitialKeyFromSettings(KeyRole role) {
-  std::string file = settingsFilePath();
-  if (!settingsFileExists(file)) {
-    return InitialKey{std::u16string(keySetting(role).shippedDefault), std::move(file)};
-  }
+  if (std::optional<InitialKey> shipped = keyWithoutSettingsFile(role)) return *std::move(shipped);
   static const Result<const SettingsModule*, CliError> module = loadModule();
   if (!module.ok()) return module.error();
   Result<InitialKey, SettingsError> setting = module.value()->readInitialKey(role);

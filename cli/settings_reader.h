@@ -19,9 +19,6 @@
 
 namespace brelix {
 
-// Where the module is read from; a folder beside the program's, or the installed one.
-std::string settingsModulePath();
-
 // The settings file as brelix-cli names it, quoted as every file name is, and the key's name
 // when a refusal or a key is of one key's value: "'/home/ada/.config/Brelix/brelix.conf'
 // [InitialGroupKey]".

@@ -100,6 +100,7 @@ bool isValidUtf8(const QByteArray& bytes) {
 Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
   const KeySetting& setting = keySetting(role);
   const std::string_view name = setting.name;
+  if (std::optional<InitialKey> shipped = keyWithoutSettingsFile(role)) return *std::move(shipped);
   // A user's own file: no organisation-wide or system-wide file stands in for it.
   std::string file = settingsFilePath();
   const QString path = QString::fromStdString(file);
@@ -110,9 +111,6 @@ Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
     return SettingsError{file, role, cause, {}};
   };
 
-  if (!settingsFileExists(file)) {
-    return InitialKey{std::u16string(setting.shippedDefault), std::move(file)};
-  }
   const QFileInfo info(path);
   // Opening a FIFO or a device for reading could wait for ever, or read without end.
   if (!info.isFile()) return refuseFile(SettingsCause::kNotRegularFile);

@@ -70,6 +70,10 @@ struct SettingsError {
 // "the value is not a single text; put it in double quotes".
 std::string causeText(const SettingsError& error);
 
+// The shipped default of `role`, where there is no settings file (settingsFileExists); nothing
+// where there is one. Needs no Qt: brelix-cli asks it before it loads the reader.
+std::optional<InitialKey> keyWithoutSettingsFile(KeyRole role);
+
 // Reads the initial key of `role`; without a settings file, or without the key in it, the
 // shipped default. Fails when the settings file is not a regular file (a FIFO is refused
 // without being opened, so the call never waits), cannot be read or parsed, or when the value

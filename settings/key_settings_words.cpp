@@ -1,10 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-// The parts of settings/key_settings.h that need no Qt: the settings' names and defaults and the
-// words for a refused setting, which brelix-cli uses without loading the reader.
+// The parts of settings/key_settings.h that need no Qt: the settings' names and defaults (also as
+// the key where there is no settings file) and the words for a refused setting, which brelix-cli
+// uses without loading the reader.
 #include "settings/key_settings.h"
 
 namespace brelix {
+
+std::optional<InitialKey> keyWithoutSettingsFile(KeyRole role) {
+  std::string file = settingsFilePath();
+  if (settingsFileExists(file)) return std::nullopt;
+  return InitialKey{std::u16string(keySetting(role).shippedDefault), std::move(file)};
+}
 
 const KeySetting& keySetting(KeyRole role) {
   static constexpr KeySetting kGroup{kGroupKeySetting, kDefaultGroupKey};
