@@ -192,9 +192,11 @@ CliStatus HeldInput::Reader::check(std::size_t to) {
   while (checked_ < to) {
     std::size_t end = to;
     if (end - segment_ > heldBlockBytes_) {
-      // The segment's last whole character, and not a CR before its LF.
+      // The segment's last whole character, and not a CR before its LF (block_[end] is read:
+      // end < to). An empty segment always gains a character: a limit of 4 bytes or more backs
+      // off at most 3, to a lead byte, and no LF stands there.
       end = afterLastWholeCharacter(block_.get(), segment_ + heldBlockBytes_);
-      if (end > checked_ && block_[end - 1] == '\r') --end;
+      if (end > checked_ && block_[end - 1] == '\r' && block_[end] == '\n') --end;
       if (end <= checked_) {
         closeSegment();
         continue;
