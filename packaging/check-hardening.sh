@@ -5,9 +5,9 @@
 #
 # Checks that each program carries the hardening that Debian builds its own packages with, as
 # far as it shows in the binary: a position-independent executable, full RELRO (read-only
-# relocations, bound at start), the stack protector, fortified C library calls, and control-flow
-# protection on x86. The build's flags for them are in cmake/Hardening.cmake. --no-fortify-check
-# leaves out the fortified calls, which a clang build cannot show.
+# relocations, bound at start), the stack protector, fortified C library calls, control-flow
+# protection on x86, and no run path. The build's flags for them are in cmake/Hardening.cmake.
+# --no-fortify-check leaves out the fortified calls, which a clang build cannot show.
 set -uo pipefail
 fortify_check=yes
 if [ "${1:-}" = --no-fortify-check ]; then
@@ -29,6 +29,11 @@ for program in "$@"; do
   grep -q 'GNU_RELRO' < <(readelf -lW "$program") || fail "$program has no RELRO segment"
   grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "$program is not bound at start (-z now)"
   grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program is built without the stack protector"
+  # Libraries come from the system's folders alone: a run path (an empty entry in one is the
+  # working folder) would let a library that lies elsewhere take their place.
+  if grep -Eq '\((RPATH|RUNPATH)\)' <<<"$dynamic"; then
+    fail "$program has a run path: $(grep -E '\((RPATH|RUNPATH)\)' <<<"$dynamic" | sed 's/.*: //')"
+  fi
   # Only a program whose own code calls a function with a fortified form can show it; brelix-cli
   # does (fprintf), the window's code calls none.
   if [ "$fortify_check" = yes ] && [ "$(basename "$program")" = brelix-cli ]; then
