@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Brelix developers
 # SPDX-License-Identifier: MIT
 # Times brelix-cli encrypt and decrypt against tr (a one-pass byte substitution, the yardstick)
-# and openssl enc (AES-256-CTR, what users would otherwise pick), in paired hyperfine runs, and
-# measures peak memory. Output goes to /dev/null.
+# and openssl enc (AES-256-CTR, what users would otherwise pick), in runs that take turns with
+# the yardstick's, and measures peak memory. Output goes to /dev/null.
 #
 #   bench/cli_vs_tr.sh [BUILD_DIR]      (default: $BUILD_DIR, else build)
 #
@@ -29,7 +29,7 @@ big="${BIG:-$((1 << 30))}"
 runs="${RUNS:-10}"
 cli="$build_dir/cli/brelix-cli"
 generate="$build_dir/bench/brelix-sample-text"
-for tool in hyperfine /usr/bin/time taskset openssl "$cli" "$generate"; do
+for tool in hyperfine python3 /usr/bin/time taskset openssl "$cli" "$generate"; do
   command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -89,18 +89,19 @@ fill() {  # fill WRAP COMMAND FILE
   local line="${1//@CMD@/$2}"
   echo "${line//@FILE@/$3}"
 }
-# by_text TITLE YARDSTICK WRAP [RUNS]: for each text a paired hyperfine run of the yardstick,
-# encrypt and decrypt, each command given by WRAP (@CMD@ the tool's command line, @FILE@ the
-# file), then one row per command with its ratio to the yardstick, a column per text.
+# by_text TITLE YARDSTICK WRAP [RUNS]: for each text the yardstick, encrypt and decrypt taking
+# turns run by run (bench/in_turn.py: a machine whose speed drifts then slows all three alike),
+# each command given by WRAP (@CMD@ the tool's command line, @FILE@ the file), then one row per
+# command with its ratio to the yardstick, a column per text.
 by_text() {
   local title="$1" yardstick="$2" wrap="$3" count="${4:-$runs}" text row
   declare -A ratio
   for text in "${texts[@]}"; do
     local file="$work/$text.txt" cipher="$work/$text-cipher.txt"
-    hyperfine --style none --warmup 2 --runs "$count" --export-csv "$work/times.csv" \
-      -n yardstick "$(fill "$wrap" "tr 'a-z' 'b-za'" "$file")" \
-      -n encrypt "$(fill "$wrap" "'$cli' encrypt" "$file")" \
-      -n decrypt "$(fill "$wrap" "'$cli' decrypt" "$cipher")" > /dev/null
+    python3 "$root/bench/in_turn.py" "$count" "$work/times.csv" \
+      yardstick "$(fill "$wrap" "tr 'a-z' 'b-za'" "$file")" \
+      encrypt "$(fill "$wrap" "'$cli' encrypt" "$file")" \
+      decrypt "$(fill "$wrap" "'$cli' decrypt" "$cipher")"
     while IFS=, read -r name _ _ median _; do
       ratio[$name,$text]="$median"
     done < <(tail -n +2 "$work/times.csv")
