@@ -3,6 +3,8 @@
 #include "cipher/ordered_writer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -14,6 +16,55 @@
 
 namespace brelix {
 namespace {
+
+// Waking a sleeping thread costs the waker a system call and, on a virtual machine, tens of
+// microseconds more: as long as handing on a few pieces. So a thread that waits spins this long
+// first (a piece takes about as long to make), and the calling thread wakes sleeping workers
+// only when it would wait itself, never for each piece it hands on; waking one worker for each
+// piece made handing on the bottleneck of a run on many threads (1 GiB in pieces of 256 KiB on
+// 15 threads spent 70 of its 80 ms waking workers).
+constexpr std::chrono::microseconds kSpin{100};
+
+template <typename Done>
+bool spinUntil(const Done& done) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (unsigned round = 1;; ++round) {
+    if (done()) return true;
+    if (round % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+  }
+}
+
+// Where threads sleep once spinning has not been enough, and are woken only when one sleeps.
+// The sleeper counts itself and checks its condition under the mutex; the waker changes what
+// the condition reads, then reads the count (both sequentially consistent), so that either it
+// sees the sleeper or the sleeper sees the change.
+class Sleepers {
+ public:
+  template <typename Done>
+  void wait(const Done& done) {
+    if (spinUntil(done)) return;
+    std::unique_lock lock(mutex_);
+    sleeping_.fetch_add(1);
+    woken_.wait(lock, done);
+    sleeping_.fetch_sub(1);
+  }
+  // One sleeper, for a change that lets only one go on.
+  void wakeOne() {
+    if (sleeping_.load() == 0) return;
+    { std::lock_guard lock(mutex_); }
+    woken_.notify_one();
+  }
+  void wakeAll() {
+    if (sleeping_.load() == 0) return;
+    { std::lock_guard lock(mutex_); }
+    woken_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  std::atomic<unsigned> sleeping_{0};
+};
 
 class OrderedWriter {
  public:
@@ -34,15 +85,19 @@ class OrderedWriter {
     std::unique_ptr<char[]> bytes;
     std::optional<std::size_t> size;  // nothing: the piece could not be made
     std::exception_ptr thrown;        // what make threw instead, to be thrown on the caller
-    bool ready = false;
+    std::atomic<bool> ready{false};   // made; its maker's writes are seen after reading it
   };
 
   Slot& slotOf(std::size_t piece) { return slots_[piece % window_]; }
+  // Takes the next piece to make, if the window has room for it.
+  bool claim(std::size_t& piece);
+  bool roomOrEnd() const {
+    const std::size_t next = claimed_.load();
+    return stop_.load() || next >= count_ || next < handed_.load() + window_;
+  }
   void fill(unsigned worker, std::size_t piece);
   void work(unsigned worker);
   std::vector<std::thread> startWorkers();
-  // True with `made` set: the calling thread makes that piece; false: it hands the next one on.
-  bool takeNext(std::size_t& made);
   OrderedWriteStatus handOn();
   void stopWorkers();
 
@@ -54,13 +109,23 @@ class OrderedWriter {
   const MakePiece& make_;
   const HandPiece& hand_;
 
-  std::mutex mutex_;
-  std::condition_variable roomFreed_;   // a worker may claim another piece
-  std::condition_variable pieceReady_;  // the calling thread may hand the next one on
-  std::size_t claimed_ = 0;             // pieces taken to be made
-  std::size_t handed_ = 0;              // pieces handed on
-  bool stop_ = false;
+  std::atomic<std::size_t> claimed_{0};  // pieces taken to be made
+  std::atomic<std::size_t> handed_{0};   // pieces handed on
+  std::atomic<bool> stop_{false};
+  Sleepers workersWaiting_;  // for room in the window
+  Sleepers callerWaiting_;   // for the next piece to hand on
 };
+
+bool OrderedWriter::claim(std::size_t& piece) {
+  std::size_t next = claimed_.load();
+  while (!stop_.load() && next < count_ && next < handed_.load() + window_) {
+    if (claimed_.compare_exchange_weak(next, next + 1)) {
+      piece = next;
+      return true;
+    }
+  }
+  return false;
+}
 
 void OrderedWriter::fill(unsigned worker, std::size_t piece) {
   Slot& slot = slotOf(piece);
@@ -73,25 +138,20 @@ void OrderedWriter::fill(unsigned worker, std::size_t piece) {
     slot.size.reset();
     slot.thrown = std::current_exception();
   }
+  slot.ready.store(true);
+  callerWaiting_.wakeOne();
 }
 
 // A worker claims the next piece while the window has room for it, and makes it.
 void OrderedWriter::work(unsigned worker) {
   for (;;) {
     std::size_t piece = 0;
-    {
-      std::unique_lock lock(mutex_);
-      roomFreed_.wait(lock,
-                      [&] { return stop_ || claimed_ == count_ || claimed_ < handed_ + window_; });
-      if (stop_ || claimed_ == count_) return;
-      piece = claimed_++;
+    if (claim(piece)) {
+      fill(worker, piece);
+      continue;
     }
-    fill(worker, piece);
-    {
-      std::lock_guard lock(mutex_);
-      slotOf(piece).ready = true;
-    }
-    pieceReady_.notify_one();
+    if (stop_.load() || claimed_.load() >= count_) return;
+    workersWaiting_.wait([this] { return roomOrEnd(); });
   }
 }
 
@@ -108,24 +168,9 @@ std::vector<std::thread> OrderedWriter::startWorkers() {
   return pool;
 }
 
-// The calling thread's next task: the next piece when it is ready, else a piece to make while
-// the window has room, else a wait for a worker's piece. Handing on comes first, so that the
-// workers find room.
-bool OrderedWriter::takeNext(std::size_t& made) {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (slotOf(handed_).ready) return false;
-    if (claimed_ < count_ && claimed_ < handed_ + window_) {
-      made = claimed_++;
-      return true;
-    }
-    pieceReady_.wait(lock);
-  }
-}
-
 // Hands the next piece on, which is ready, and frees its slot.
 OrderedWriteStatus OrderedWriter::handOn() {
-  const std::size_t piece = handed_;
+  const std::size_t piece = handed_.load();
   Slot& slot = slotOf(piece);
   if (slot.thrown) std::rethrow_exception(std::exchange(slot.thrown, nullptr));
   OrderedWriteStatus status;
@@ -134,40 +179,37 @@ OrderedWriteStatus OrderedWriter::handOn() {
   } else if (!hand_(piece, {slot.bytes.get(), *slot.size})) {
     status = OrderedWriteError::kHandFailed;
   }
-  {
-    std::lock_guard lock(mutex_);
-    slot.ready = false;
-    handed_ = piece + 1;
-    if (!status.ok()) stop_ = true;
-  }
-  if (status.ok()) {
-    roomFreed_.notify_one();
-  } else {
-    roomFreed_.notify_all();
-  }
+  // Before the window moves on, so that no worker takes a piece after the failure.
+  if (!status.ok()) stopWorkers();
+  slot.ready.store(false);
+  handed_.store(piece + 1);
   return status;
 }
 
 void OrderedWriter::stopWorkers() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  roomFreed_.notify_all();
+  stop_.store(true);
+  workersWaiting_.wakeAll();
 }
 
+// The calling thread hands the next piece on as soon as it is ready; until then it wakes the
+// workers that sleep while the window has room, makes a piece itself if there is still room
+// (handing on comes first, so that the workers find room), and otherwise waits for a worker's.
 OrderedWriteStatus OrderedWriter::run() {
   std::vector<std::thread> pool = startWorkers();
   OrderedWriteStatus status;
   try {
-    while (handed_ < count_ && status.ok()) {
+    while (handed_.load() < count_ && status.ok()) {
+      Slot& next = slotOf(handed_.load());
       std::size_t piece = 0;
-      if (takeNext(piece)) {
-        fill(0, piece);
-        std::lock_guard lock(mutex_);
-        slotOf(piece).ready = true;
-      } else {
+      if (next.ready.load()) {
         status = handOn();
+        continue;
+      }
+      if (roomOrEnd()) workersWaiting_.wakeAll();
+      if (claim(piece)) {
+        fill(0, piece);
+      } else {
+        callerWaiting_.wait([&] { return next.ready.load(); });
       }
     }
   } catch (...) {
@@ -176,6 +218,7 @@ OrderedWriteStatus OrderedWriter::run() {
     for (std::thread& thread : pool) thread.join();
     throw;
   }
+  stopWorkers();
   for (std::thread& thread : pool) thread.join();
   return status;
 }

@@ -10,7 +10,9 @@
 // ahead of the piece that the calling thread hands on, so the memory in use stays bounded
 // whatever the number of pieces; the calling thread hands on each piece as soon as it is ready
 // and between times makes pieces itself. With one thread (or where no other can be started) it
-// makes each piece and hands it on before it makes the next.
+// makes each piece and hands it on before it makes the next. A thread that has to wait (for room
+// in the window, for the next piece) spins for about as long as a piece takes before it sleeps,
+// since waking it would cost more.
 //
 // Example: writeInOrder(4, 3, 16, make, hand) calls make for pieces 0, 1 and 2 on any of the
 // threads, in any order, and hand(0, ...), hand(1, ...), hand(2, ...) in that order on the

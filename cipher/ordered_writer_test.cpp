@@ -93,6 +93,27 @@ TEST(OrderedWriterTest, OneThreadMakesEachPieceRightBeforeHandingItOn) {
             (std::vector<std::string>{"make 0", "hand 0", "make 1", "hand 1", "make 2", "hand 2"}));
 }
 
+// A slow hand (a full pipe, a terminal) lets the workers fill the window and go to sleep; once
+// it is done they are woken and make pieces again, instead of leaving the rest of the run to the
+// calling thread alone.
+TEST(OrderedWriterTest, WorkersThatSleptWhileAPieceWasHandedOnGoOnMaking) {
+  constexpr unsigned kThreads = 4;
+  constexpr std::size_t kCount = 60;
+  std::atomic<std::size_t> byWorkersAfterTheWait{0};
+  const MakePiece make = [&](unsigned w, std::size_t i, char* into) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (w != 0 && i >= kThreads + 2) ++byWorkersAfterTheWait;
+    into[0] = 'x';
+    return std::optional<std::size_t>(1);
+  };
+  const HandPiece hand = [&](std::size_t i, std::string_view) {
+    if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return true;
+  };
+  ASSERT_TRUE(writeInOrder(kThreads, kCount, 1, make, hand).ok());
+  EXPECT_GE(byWorkersAfterTheWait.load(), kCount / 6);
+}
+
 // A failure at piece `at`, of the make or of the hand: the run stops there with that error,
 // every piece before it handed on and none after, whatever the threads.
 TEST(OrderedWriterTest, StopsAtTheFirstFailure) {
