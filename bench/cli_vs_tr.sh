@@ -8,7 +8,7 @@
 #   bench/cli_vs_tr.sh [BUILD_DIR]      (default: $BUILD_DIR, else build)
 #
 # SIZE (bytes, default 64 MiB) is the size of the main message, BIG (default 1 GiB; 0 leaves it
-# out) of the large one; RUNS (default 10) the runs per command. BEFORE=path/to/brelix-cli adds
+# out) of the large one; RUNS (default 20) the runs per command. BEFORE=path/to/brelix-cli adds
 # an earlier build beside this one for the 20-byte message.
 #
 # Each text of the set gets a column: the ordinary text in lines, random lower-case words (1 to 10
@@ -26,7 +26,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$(cd "${1:-${BUILD_DIR:-$root/build}}" && pwd)"
 size="${SIZE:-$((64 << 20))}"
 big="${BIG:-$((1 << 30))}"
-runs="${RUNS:-10}"
+runs="${RUNS:-20}"
 cli="$build_dir/cli/brelix-cli"
 generate="$build_dir/bench/brelix-sample-text"
 for tool in hyperfine python3 /usr/bin/time taskset openssl "$cli" "$generate"; do
