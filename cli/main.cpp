@@ -6,8 +6,6 @@
 // written, 2 for a wrong command line. On an error nothing is written to the output, and one
 // line on standard error says what is wrong and where.
 
-#include <sched.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -18,6 +16,7 @@
 #include "cipher/alphabet.h"
 #include "cipher/stream.h"
 #include "cli/cli_error.h"
+#include "cli/cores.h"
 #include "cli/file_descriptor.h"
 #include "cli/input.h"
 #include "cli/key_sources.h"
@@ -26,15 +25,6 @@
 
 namespace brelix {
 namespace {
-
-// The cores that this process may run on (fewer than the machine's under taskset or a cgroup's
-// cpuset), for the streaming form's threads.
-unsigned usableCores() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 0;
-  return static_cast<unsigned>(CPU_COUNT(&cores));
-}
 
 CliStatus run(const Options& options) {
   // Keys first: they are small, and a refused key should not wait for a large input.
