@@ -27,29 +27,29 @@ std::optional<std::int64_t> number(std::string_view text) {
   return value;
 }
 
-std::optional<unsigned> coresOf(std::int64_t quota, std::int64_t period) {
-  if (quota <= 0 || period <= 0) return std::nullopt;
-  return static_cast<unsigned>(std::max<std::int64_t>((quota + period - 1) / period, 1));
+// A quota of QUOTA microseconds in every PERIOD, in whole cores rounded up; none where either is
+// not a positive number ("max", -1).
+std::optional<unsigned> coresOf(std::string_view quota, std::string_view period) {
+  const std::optional<std::int64_t> q = number(quota), p = number(period);
+  if (!q || !p || *q <= 0 || *p <= 0) return std::nullopt;
+  return static_cast<unsigned>(std::max<std::int64_t>((*q + *p - 1) / *p, 1));
 }
 
-// cgroup v2: "max 100000" (none) or "QUOTA PERIOD".
+// cgroup v2: "QUOTA PERIOD" in one file.
 std::optional<unsigned> cpuMax(const std::string& folder) {
   const std::optional<std::string> text = fileText(folder + "/cpu.max");
   if (!text) return std::nullopt;
   std::istringstream words(*text);
   std::string quota, period;
   words >> quota >> period;
-  const std::optional<std::int64_t> q = number(quota), p = number(period);
-  return q && p ? coresOf(*q, *p) : std::nullopt;
+  return coresOf(quota, period);
 }
 
-// cgroup v1: a quota of -1 is none.
+// cgroup v1: the two in files of their own.
 std::optional<unsigned> cfsQuota(const std::string& folder) {
   const std::optional<std::string> quota = fileText(folder + "/cpu.cfs_quota_us");
   const std::optional<std::string> period = fileText(folder + "/cpu.cfs_period_us");
-  if (!quota || !period) return std::nullopt;
-  const std::optional<std::int64_t> q = number(*quota), p = number(*period);
-  return q && p ? coresOf(*q, *p) : std::nullopt;
+  return quota && period ? coresOf(*quota, *period) : std::nullopt;
 }
 
 std::optional<unsigned> smaller(std::optional<unsigned> a, std::optional<unsigned> b) {
