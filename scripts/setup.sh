@@ -32,17 +32,46 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'
+}
+
+# apt has a version of it to install. Its policy is read in the C locale (the words are
+# translated) and to the end (under pipefail, a grep -q that quits early would fail it).
+installable() {
+  LC_ALL=C apt-cache policy "$1" 2>/dev/null | grep '^  Candidate: [^(]' >/dev/null
+}
+
+# Sets missing to the packages of packages.txt not installed yet. Of a line "a | b" the first that
+# is installed or can be installed is the one wanted; a line none of which apt knows fails.
+find_missing() {
+  local line names pkg status=0
+  missing=()
+  while read -r line <&3; do
+    read -ra names <<<"${line//|/ }"
+    for pkg in "${names[@]}" ''; do
+      if [ -z "$pkg" ]; then
+        echo "setup.sh: none of '$line' can be installed (scripts/packages.txt)" >&2
+        status=1
+      elif installed "$pkg"; then
+        break
+      elif installable "$pkg"; then
+        missing+=("$pkg")
+        break
+      fi
+    done
+  done 3< <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$here/packages.txt")
+  return "$status"
+}
+
 install_packages() {
-  local wanted missing=()
-  wanted=$(grep -v '^[[:space:]]*#' "$here/packages.txt" | awk 'NF {print $1}')
-  for pkg in $wanted; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
-      missing+=("$pkg")
-    fi
-  done
+  local missing
+  # Before its first update, a fresh system's apt may know none of them.
+  find_missing 2>/dev/null && [ "${#missing[@]}" -eq 0 ] && return 0
+  as_root apt-get update -qq
+  find_missing
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
     # The page's test starts nginx itself, on a loopback port; the system web server that the
     # package starts on port 80 is of no use to it and no business of this script.
