@@ -7,6 +7,11 @@
 # Debian's own Python, the one that python3-selenium is installed for (another python3 may come
 # first on PATH).
 find_program(BRELIX_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+# The page as a file, as the package's own check and its installed test read it.
+add_test(NAME web_page_file
+  COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/page_file_check.py ${BRELIX_WEB_PAGE})
+set_tests_properties(web_page_file PROPERTIES LABELS web)
+
 add_test(NAME web_page
   COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/page_test.py
     --page ${BRELIX_WEB_PAGE} --cli $<TARGET_FILE:brelix-cli>
