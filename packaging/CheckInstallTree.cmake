@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The Brelix developers
 # SPDX-License-Identifier: MIT
-# cmake -DBUILD_DIR=... -DSTAGE=... -DFILES=... -DPROGRAMS=... [-DAPPSTREAMCLI=...]
-#       [-DICON_SIZES=...] -P CheckInstallTree.cmake
+# cmake -DBUILD_DIR=... -DSTAGE=... -DFILES=... -DPROGRAMS=... -DAPP_ID=...
+#       [-DAPPSTREAMCLI=... [-DAPPSTREAM_OVERRIDES=...]] [-DICON_SIZES=...] -P CheckInstallTree.cmake
 #
 # Installs the build into a scratch prefix and checks what a desktop and a package need from
 # it: every expected file present, programs executable, each PNG icon of the size its folder
@@ -79,14 +79,14 @@ if(NOT "bin/${exec}" IN_LIST PROGRAMS)
   endif()
   message(STATUS "the window is not built; the desktop entry's Exec=${exec} is not checked")
 endif()
-file(GLOB metainfo ${STAGE}/usr/share/metainfo/*.metainfo.xml)
+set(metainfo ${STAGE}/usr/share/metainfo/${APP_ID}.metainfo.xml)
 file(READ ${metainfo} metadata)
 if(NOT metadata MATCHES "<launchable type=\"desktop-id\">brelix.desktop</launchable>")
   message(FATAL_ERROR "${metainfo} does not launch brelix.desktop")
 endif()
 
 if(APPSTREAMCLI)
-  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${STAGE}
+  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${APPSTREAM_OVERRIDES} ${STAGE}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "appstreamcli validate-tree ${STAGE}:\n${out}${err}")
