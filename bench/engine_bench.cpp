@@ -219,6 +219,17 @@ BENCHMARK(BM_EncryptBytesInMemory)->Apply([](auto* b) { byteSizes(b, Input::kMes
 BENCHMARK(BM_DecryptBytesInMemory)->Apply([](auto* b) { byteSizes(b, Input::kCipherText, false); });
 BENCHMARK(BM_EncryptBytesInMemory)->Apply([](auto* b) { byteSizes(b, Input::kAccented, false); });
 
+// A run that stopped on an error (or, from Google Benchmark 1.8 on, was skipped) has no time to
+// compare. 1.8 put `skipped` in the place of `error_occurred`: Debian 12 has 1.7, Debian 13 1.9.
+template <typename BenchmarkRun>
+bool timed(const BenchmarkRun& run) {
+  if constexpr (requires { run.error_occurred; }) {
+    return !run.error_occurred;
+  } else {
+    return !static_cast<bool>(run.skipped);
+  }
+}
+
 // Keeps the real time per iteration of every run, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -227,7 +238,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+      if (run.run_type == Run::RT_Iteration && timed(run)) {
         times_[run.benchmark_name()] = run.GetAdjustedRealTime();
       }
     }
