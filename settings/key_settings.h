@@ -4,8 +4,8 @@
 
 // The only settings of Brelix: the initial group key and the initial key of the day, in the
 // user's settings file (QSettings, organisation "Brelix", application "brelix"; on Linux
-// ~/.config/Brelix/brelix.conf, or under $XDG_CONFIG_HOME: settings/settings_file.h). They are
-// read, never written.
+// ~/.config/Brelix/brelix.conf, or under an absolute $XDG_CONFIG_HOME: settings/settings_file.h).
+// They are read, never written.
 //
 // A value that holds ";" or "," must be written in double quotes: unquoted, INI files take ";"
 // as the start of a comment and "," as a list separator. Such a value is refused rather than
@@ -39,7 +39,9 @@ const KeySetting& keySetting(KeyRole role);
 
 struct InitialKey {
   std::u16string text;  // the setting's text, or the shipped default when it is absent
-  std::string file;     // UTF-8: the settings file it was looked up in, for messages
+  // UTF-8: the settings file it was looked up in, for messages; empty where no home folder
+  // gives one (settingsFilePath).
+  std::string file;
 };
 
 // Why a setting gives no text.

@@ -6,14 +6,19 @@
 #include "settings/key_settings.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brelix {
 namespace {
@@ -202,37 +207,113 @@ TEST(KeySettingsTest, ReadingWritesNothing) {
   EXPECT_EQ(file.readAll(), content);
 }
 
-// brelix-cli looks for the file without Qt, so its rule must give the path that QStandardPaths
-// gives, in every environment; a difference would have it take the shipped defaults with a
-// settings file in place.
-TEST(SettingsFileTest, ThePathIsTheOneQtGivesInEveryEnvironment) {
-  struct Environment {
-    const char* xdgConfigHome;  // nullptr: unset
-    const char* home;
-  };
-  const Environment kEnvironments[] = {
-      {"/x/conf", "/h"},     {"rel/conf", "/h"},
-      {"/x//c/", "/h"},      {"", "/h"},
-      {nullptr, "/h/"},      {nullptr, "//h//x/../y"},
-      {nullptr, "/h/./z/."}, {nullptr, "rel/h"},
-      {nullptr, "../up/h"},  {nullptr, ""},
-      {nullptr, nullptr},    {nullptr, "/.."},
-  };
-  const QByteArray savedHome = qgetenv("HOME");
-  for (const Environment& e : kEnvironments) {
-    const auto set = [](const char* name, const char* value) {
-      value == nullptr ? qunsetenv(name) : qputenv(name, value);
-    };
-    set("XDG_CONFIG_HOME", e.xdgConfigHome);
-    set("HOME", e.home);
-    const QString qt = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                       QStringLiteral("/Brelix/brelix.conf");
-    EXPECT_EQ(settingsFilePath(), qt.toStdString())
-        << "XDG_CONFIG_HOME=" << (e.xdgConfigHome ? e.xdgConfigHome : "(unset)")
-        << " HOME=" << (e.home ? e.home : "(unset)");
+// Sets or unsets environment variables for the object's lifetime, then puts them back.
+class Environment {
+ public:
+  ~Environment() {
+    for (auto saved = saved_.rbegin(); saved != saved_.rend(); ++saved) {
+      set(saved->first, saved->second);
+    }
   }
-  qunsetenv("XDG_CONFIG_HOME");
-  qputenv("HOME", savedHome);
+  // nullptr: unset.
+  void set(const char* name, const char* value) {
+    const char* before = std::getenv(name);
+    saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+    value == nullptr ? ::unsetenv(name) : ::setenv(name, value, 1);
+  }
+
+ private:
+  static void set(const std::string& name, const std::optional<std::string>& value) {
+    value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The XDG rules on every Qt version: an XDG_CONFIG_HOME or a HOME that is not an absolute path
+// is passed over, never read relative to the folder the program started in.
+TEST(SettingsFileTest, ThePathFollowsTheXdgRules) {
+  struct Case {
+    const char* xdgConfigHome;  // nullptr: unset
+    const char* home;           // nullptr: unset
+    // "~" at the start: under the home folder of the user's passwd entry.
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"/x/conf", "/h", "/x/conf/Brelix/brelix.conf"},
+      {"/x//c/", "/h", "/x//c/Brelix/brelix.conf"},  // as written, only no doubled "/"
+      {"/", "/h", "/Brelix/brelix.conf"},
+      {"/x/conf", nullptr, "/x/conf/Brelix/brelix.conf"},  // needs no home
+      {"rel/conf", "/h", "/h/.config/Brelix/brelix.conf"},
+      {"./conf", "/h", "/h/.config/Brelix/brelix.conf"},
+      {"~/conf", "/h", "/h/.config/Brelix/brelix.conf"},  // no shell expands it
+      {"", "/h", "/h/.config/Brelix/brelix.conf"},
+      {nullptr, "/h", "/h/.config/Brelix/brelix.conf"},
+      {nullptr, "/h/", "/h/.config/Brelix/brelix.conf"},
+      {nullptr, "//h//x/../y", "/h/y/.config/Brelix/brelix.conf"},
+      {nullptr, "/h/./z/.", "/h/z/.config/Brelix/brelix.conf"},
+      {nullptr, "/", "/.config/Brelix/brelix.conf"},
+      {nullptr, "/..", "/../.config/Brelix/brelix.conf"},
+      {nullptr, nullptr, "~/.config/Brelix/brelix.conf"},
+      {nullptr, "", "~/.config/Brelix/brelix.conf"},
+      {nullptr, "rel/h", "~/.config/Brelix/brelix.conf"},
+      {"rel/conf", nullptr, "~/.config/Brelix/brelix.conf"},
+      {"", "", "~/.config/Brelix/brelix.conf"},
+  };
+  // Without an entry, or with a relative home in it, there is no settings file at all.
+  const passwd* account = ::getpwuid(::getuid());
+  const std::string accountHome = account != nullptr ? account->pw_dir : "";
+  for (const Case& c : kCases) {
+    Environment environment;
+    environment.set("XDG_CONFIG_HOME", c.xdgConfigHome);
+    environment.set("HOME", c.home);
+    std::string expected = c.expected;
+    if (expected.starts_with('~')) {
+      expected = accountHome.starts_with('/') ? cleanPath(accountHome) + expected.substr(1) : "";
+    }
+    EXPECT_EQ(settingsFilePath(), expected)
+        << "XDG_CONFIG_HOME=" << (c.xdgConfigHome ? c.xdgConfigHome : "(unset)")
+        << " HOME=" << (c.home ? c.home : "(unset)");
+  }
+}
+
+// A user ID without a passwd entry (a container's) and without HOME has no settings file: both
+// programs start from the shipped keys instead of reading one under "/" or the working folder.
+TEST(SettingsFileTest, WithoutAnyHomeFolderThereIsNoSettingsFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "taking a user ID without a passwd entry needs root";
+  uid_t stranger = 60000;
+  while (stranger > 1000 && ::getpwuid(stranger) != nullptr) --stranger;
+  ASSERT_EQ(::getpwuid(stranger), nullptr);
+
+  // The user ID is changed in a child, which reports through a pipe and its exit status.
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("HOME");
+    if (::setuid(stranger) != 0) ::_exit(2);
+    const std::string path = settingsFilePath();
+    const bool written =
+        ::write(report[1], path.data(), path.size()) == static_cast<ssize_t>(path.size());
+    const std::optional<InitialKey> key = keyWithoutSettingsFile(kGroup);
+    ::_exit(written && key && key->text == kDefaultGroupKey && key->file.empty() ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string path;
+  char chunk[256];
+  for (ssize_t got; (got = ::read(report[0], chunk, sizeof chunk)) > 0;) {
+    path.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // A user namespace that maps root alone (a rootless container) has no other user ID to take.
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot take user ID " << stranger << " here";
+  EXPECT_EQ(path, "");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "not the shipped group key without a settings file";
 }
 
 TEST(SettingsFileTest, CleanPathTidiesAsQtDoes) {
