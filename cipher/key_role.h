@@ -21,14 +21,17 @@ enum class KeyRole { kGroup, kDay };
 
 inline constexpr KeyRole kKeyRoles[] = {KeyRole::kGroup, KeyRole::kDay};
 
+// One of the cipher state's alphabets (state.*alphabet).
+using StateAlphabet = std::u16string CipherState::*;
+
 struct KeyRoleInfo {
-  std::string_view name;               // "group key": in sentences
-  std::string_view label;              // "GROK": the label beside the key box
-  std::u16string_view fillIn;          // what an empty key box receives before its derivation
-  CipherError tooLong;                 // a key whose weighted sum would pass the limit
-  std::string_view tooLongText;        // the sentence for tooLong
-  std::u16string CipherState::*base;   // the base alphabet the key rearranges: AI or AO
-  std::u16string CipherState::*keyed;  // the keyed alphabet it gives: GAS or KAS
+  std::string_view name;         // "group key": in sentences
+  std::string_view label;        // "GROK": the label beside the key box
+  std::u16string_view fillIn;    // what an empty key box receives before its derivation
+  CipherError tooLong;           // a key whose weighted sum would pass the limit
+  std::string_view tooLongText;  // the sentence for tooLong
+  StateAlphabet base;            // the base alphabet the key rearranges: AI or AO
+  StateAlphabet keyed;           // the keyed alphabet it gives: GAS or KAS
 };
 
 const KeyRoleInfo& keyRole(KeyRole role);

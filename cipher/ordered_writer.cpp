@@ -51,16 +51,20 @@ class Sleepers {
   // One sleeper, for a change that lets only one go on.
   void wakeOne() {
     if (sleeping_.load() == 0) return;
-    { std::lock_guard lock(mutex_); }
+    letSleepersReachTheirWait();
     woken_.notify_one();
   }
   void wakeAll() {
     if (sleeping_.load() == 0) return;
-    { std::lock_guard lock(mutex_); }
+    letSleepersReachTheirWait();
     woken_.notify_all();
   }
 
  private:
+  // A sleeper holds the mutex from its count to its wait: taking it waits until one that has
+  // counted itself is waiting, so that the notification reaches it.
+  void letSleepersReachTheirWait() { std::lock_guard lock(mutex_); }
+
   std::mutex mutex_;
   std::condition_variable woken_;
   std::atomic<unsigned> sleeping_{0};

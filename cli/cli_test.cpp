@@ -444,7 +444,7 @@ TEST_F(CliTest, OutputIntoAPipeIsWrittenNotReplaced) {
   close(pipe);
   EXPECT_EQ(QByteArray(bytes, got > 0 ? static_cast<qsizetype>(got) : 0),
             engineCipherText(kMessage, u"Heron#2", u"Fri; 08/6"));
-  struct stat status {};
+  struct stat status = {};
   ASSERT_EQ(stat(fifo.constData(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
@@ -553,7 +553,7 @@ void writeAll(const std::string& path, std::string_view bytes) {
 }
 
 bool exists(const std::string& path) {
-  struct stat status {};
+  struct stat status = {};
   return lstat(path.c_str(), &status) == 0;
 }
 
@@ -947,7 +947,7 @@ TEST_F(CliFaultTest, EndingSignalsLeaveNothingBesideTheOutput) {
     if (midRun) {
       EXPECT_EQ(workFiles().size(), before.size() + 1) << what << ": no new file to remove";
       // SIGXFSZ's own action dumps core, which would be one more file.
-      const struct rlimit noCore {};
+      const struct rlimit noCore = {};
       EXPECT_EQ(prlimit(pid, RLIMIT_CORE, &noCore, nullptr), 0);
       if (c.hangupIgnored) {
         EXPECT_TRUE(ignoresSignal(pid, SIGHUP));
@@ -1119,7 +1119,7 @@ TEST_F(CliFaultTest, OutputFileKeepsItsPermissionsAndLinks) {
       {.arguments = {"-c", "umask 022; exec \"$0\" encrypt -o new.txt message.txt", BRELIX_CLI},
        .program = "/bin/bash"});
   EXPECT_EQ(fresh.status, 0) << fresh.err;
-  struct stat status {};
+  struct stat status = {};
   ASSERT_EQ(stat(work("private.txt").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   ASSERT_EQ(stat(work("new.txt").c_str(), &status), 0);

@@ -35,7 +35,7 @@ constexpr unsigned long kConfigFsMagic = 0x62656570;
 // Files of the kernel's own file systems (in /proc, /sys and the like) announce a size that has
 // nothing to do with what a read gives them: 4,096 bytes for 7, or 0 for many.
 bool onKernelFileSystem(int fd) {
-  struct statfs system {};
+  struct statfs system = {};
   if (fstatfs(fd, &system) != 0) return false;
   switch (static_cast<unsigned long>(system.f_type)) {
     case PROC_SUPER_MAGIC:
@@ -66,7 +66,7 @@ bool holdsWhatItSays(int fd, off_t offset, const struct stat& before) {
     got = ::pread(fd, probe, static_cast<std::size_t>(wanted), offset);
   } while (got < 0 && errno == EINTR);
   if (got < 0 || static_cast<std::uint64_t>(got) == wanted) return true;  // reads tell the rest
-  struct stat now {};
+  struct stat now = {};
   return fstat(fd, &now) != 0 || now.st_size != before.st_size;
 }
 
@@ -87,7 +87,7 @@ Result<Input, CliError> Input::open(const std::string& path, std::uint64_t memor
     if (!input.owned_.valid()) return systemError("cannot open " + input.where_, errno);
     input.fd_ = input.owned_.get();
   }
-  struct stat before {};
+  struct stat before = {};
   if (fstat(input.fd_, &before) != 0) return systemError(cannotRead, errno);
 
   // A regular file from where its offset stands (standard input may have been read from
@@ -113,7 +113,7 @@ Result<Input, CliError> Input::open(const std::string& path, std::uint64_t memor
   if (held.value().size() < expected) {
     // Some files (in /sys, for example) announce more than they hold; only a file that is
     // shorter now than at the start has lost a part of the text.
-    struct stat after {};
+    struct stat after = {};
     if (fstat(input.fd_, &after) != 0 || after.st_size < before.st_size) {
       return CliError{kExitRefused, changedWhileRead(input.where_)};
     }
@@ -190,7 +190,7 @@ CliError Input::readError() const {
 
 CliStatus Input::checkUnchanged() const {
   if (!atOffsets_) return {};
-  struct stat now {};
+  struct stat now = {};
   if (fstat(fd_, &now) != 0 || static_cast<std::uint64_t>(now.st_size) < start_ + size_) {
     return CliError{kExitRefused, changedWhileRead(where_)};
   }

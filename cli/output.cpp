@@ -51,11 +51,11 @@ sigset_t endingSignals() {
 // Once per process. A signal that is ignored stays ignored (nohup's SIGHUP among them).
 void handleEndingSignals() {
   static const bool installed = [] {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = removeNewFileAndEnd;
     action.sa_mask = endingSignals();  // one handler at a time
     for (const int signal : kEndingSignals) {
-      struct sigaction previous {};
+      struct sigaction previous = {};
       if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
         sigaction(signal, &action, nullptr);
       }
@@ -108,7 +108,7 @@ int endNewFile(const Step& step) {
 // Why `path`, which stat() could not follow (`cause`), cannot be written, when it is a symbolic
 // link: a link that leads nowhere is not written through, as cp refuses to, and not replaced.
 std::optional<CliError> brokenLink(const std::string& path, int cause, const std::string& what) {
-  struct stat link {};
+  struct stat link = {};
   if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
   if (cause == ENOENT) {
     return CliError{kExitRefused, what + ": not writing through a dangling symbolic link"};
@@ -143,7 +143,7 @@ Result<Output, CliError> Output::open(const std::string& path) {
   }
   output.where_ = quoteName(path);
   const std::string cannotWrite = "cannot write " + output.where_;
-  struct stat existing {};
+  struct stat existing = {};
   const bool exists = stat(path.c_str(), &existing) == 0;
   if (const int cause = exists ? 0 : errno; cause != 0) {
     if (std::optional<CliError> refused = brokenLink(path, cause, cannotWrite)) return *refused;

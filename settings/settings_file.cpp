@@ -85,7 +85,7 @@ std::string settingsFilePath() {
 }
 
 bool settingsFileExists(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   return ::stat(path.c_str(), &info) == 0;
 }
 

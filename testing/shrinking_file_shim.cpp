@@ -26,8 +26,8 @@ bool shrunk = false;
 // Whether `fd` is the file that the variable names; *size is then its size.
 bool isTheFile(int fd, const char* variable, off_t* size) {
   const char* path = std::getenv(variable);
-  struct stat target {};
-  struct stat opened {};
+  struct stat target = {};
+  struct stat opened = {};
   if (path == nullptr || stat(path, &target) != 0 || fstat(fd, &opened) != 0) return false;
   *size = target.st_size;
   return target.st_dev == opened.st_dev && target.st_ino == opened.st_ino;
