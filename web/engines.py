@@ -15,6 +15,7 @@ Firefox and WebKitWebDriver need nothing. missing(name) tells what an engine lac
 machine, so that its test is skipped rather than failed.
 """
 import importlib.util
+import inspect
 import json
 import os
 import shutil
@@ -134,6 +135,7 @@ class WebKit(SeleniumEngine):
     def __init__(self):
         from selenium import webdriver
         from selenium.webdriver.webkitgtk.options import Options
+        from selenium.webdriver.webkitgtk.service import Service
         # A display of its own: Xvfb writes the number it chose on the descriptor given.
         read, write = os.pipe()
         self.xvfb = subprocess.Popen([XVFB, "-displayfd", str(write), "-screen", "0",
@@ -156,8 +158,14 @@ class WebKit(SeleniumEngine):
         saved = dict(os.environ)
         os.environ.update(environment)
         try:
-            driver = webdriver.WebKitGTK(executable_path=WEBKIT_DRIVER, options=options,
-                                         service_log_path=os.devnull)
+            # Selenium 4.10 moved the driver's path and log into a Service, which WebKitGTK's
+            # driver did not take before (Debian 12 has Selenium 4.8, Debian 13 4.24).
+            if "service" in inspect.signature(webdriver.WebKitGTK).parameters:
+                service = Service(executable_path=WEBKIT_DRIVER, log_path=os.devnull)
+                driver = webdriver.WebKitGTK(options=options, service=service)
+            else:
+                driver = webdriver.WebKitGTK(executable_path=WEBKIT_DRIVER, options=options,
+                                             service_log_path=os.devnull)
         except Exception:
             self._stop()
             raise
