@@ -4,10 +4,11 @@
 # brelix --version, --help and --help-all print and exit with status 0 where no display can be
 # reached, whatever platform the environment names.
 #
-#   no_display_test.sh BRELIX
+#   no_display_test.sh BRELIX VERSION
 set -uo pipefail
 
 brelix=$1
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
@@ -25,8 +26,8 @@ check() {
   fi
 }
 for platform in "" xcb wayland; do
-  check "$platform" --version "brelix 1.0.0"
-  check "$platform" -v "brelix 1.0.0"
+  check "$platform" --version "brelix $version"
+  check "$platform" -v "brelix $version"
   check "$platform" --help "Turns short text messages into printable cipher text and back."
   check "$platform" -h "--help-all"
   check "$platform" --help-all "--platform"
