@@ -70,6 +70,12 @@ def walk(acc):
             yield from walk(child)
 
 
+def role(acc):
+    """acc's role, named as before at-spi2-core 2.53, which calls a push button "button"."""
+    name = acc.getRoleName()
+    return "push button" if name == "button" else name
+
+
 def actions(acc):
     try:
         action = acc.queryAction()
@@ -146,9 +152,9 @@ class WindowOverAtspi(unittest.TestCase):
     def windows(self, name):
         return [w for w in self.app if w is not None and w.name == name]
 
-    def control(self, role, name):
-        found = [a for a in walk(self.window) if a.getRoleName() == role and a.name == name]
-        self.assertEqual(len(found), 1, f"{role} {name!r}")
+    def control(self, wanted, name):
+        found = [a for a in walk(self.window) if role(a) == wanted and a.name == name]
+        self.assertEqual(len(found), 1, f"{wanted} {name!r}")
         return found[0]
 
     def press(self, name):
@@ -158,7 +164,7 @@ class WindowOverAtspi(unittest.TestCase):
         """The open message box named `title`: (its role, the texts of its labels, its OK)."""
         box = wait_until(f"the message box {title!r}", lambda: self.windows(title))[0]
         labels = [a.name for a in walk(box) if a.getRoleName() == "label" and a.name]
-        buttons = [a for a in walk(box) if a.getRoleName() == "push button"]
+        buttons = [a for a in walk(box) if role(a) == "push button"]
         return box.getRoleName(), labels, buttons
 
     def close_message_box(self, title):
