@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brelix developers
+# SPDX-License-Identifier: MIT
+# Builds the Debian packages of this tree as Debian's build machines do, with sbuild in a clean
+# chroot of RELEASE (its unshare mode, from a tarball of mmdebstrap's), the tests on; then lets
+# that release's lintian (--pedantic) and blhc judge the packages and the build log.
+#
+#   packaging/sbuild.sh RELEASE OUT_DIR [REV]
+#
+# REV builds the source of that commit instead of the work tree's (the previous release, say).
+# Writes the .deb, .buildinfo and .changes files and the build log (build.log) into OUT_DIR, and
+# prints the tests' summary with every skipped test and its reason. Needs root. DEB_BUILD_OPTIONS
+# passes through (nocheck: no tests).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=packaging/debian-lib.sh
+source "$here/debian-lib.sh"
+
+release="${1:?usage: sbuild.sh RELEASE OUT_DIR}"
+out="$(realpath -m "${2:?usage: sbuild.sh RELEASE OUT_DIR}")"
+check_release "$release"
+[ "$(id -u)" -eq 0 ] || { echo "sbuild.sh: run it as root" >&2; exit 2; }
+allow_unshare
+rm -rf "$out"
+mkdir -p "$out"
+dsc="$(source_package "$out" "${3:-}")"
+tarball="$(base_tarball "$release")"
+# Debian's build machines take the first of alternative Build-Depends; a build for Debian 12,
+# whose window font is the second, has to let apt choose.
+alternatives=--no-resolve-alternatives
+[ "$release" = bookworm ] && alternatives=--resolve-alternatives
+
+echo "== sbuild $(basename "$dsc") for $release, DEB_BUILD_OPTIONS='${DEB_BUILD_OPTIONS:-}'"
+status=0
+SBUILD_CONFIG="$here/sbuildrc" sbuild --chroot-mode=unshare --chroot="$tarball" --dist="$release" \
+  --arch-any --arch-all --no-source "$alternatives" --build-dir="$out" -j"$(nproc)" \
+  --run-lintian --lintian-opts="--pedantic --fail-on warning --display-info" \
+  --no-run-piuparts --no-run-autopkgtest --nolog "$dsc" >"$out/build.log" 2>&1 || status=$?
+grep -E '^(100|[0-9]+)% tests passed|^The following tests|^[[:space:]]+[0-9]+ - .*\((Skipped|Failed|Not Run)' \
+  "$out/build.log" || true
+grep -E '^skipped: ' "$out/build.log" || true
+echo "== lintian --pedantic ($release)"
+grep -E '^[EWIPX]: brelix' "$out/build.log" || echo "no remarks" 
+if [ "$status" -ne 0 ]; then
+  tail -n 60 "$out/build.log"
+  echo "sbuild.sh: the build or lintian failed (status $status); the whole log: $out/build.log" >&2
+  exit 1
+fi
+echo "== blhc"
+blhc --all --debian "$out/build.log"
+ls -l "$out"/*.deb
