@@ -59,9 +59,10 @@ source_package() {
 
 release_commit() {
   local commit
-  for commit in $(git -C "$brelix_root" log --format=%H -- debian/changelog); do
-    if git -C "$brelix_root" show "$commit:debian/changelog" | head -n 1 | grep -qF "($1)"; then
-      echo "$commit"
+  # The last commit of a version is the one before the changelog's next entry was added.
+  for commit in HEAD $(git -C "$brelix_root" log --format=%H -- debian/changelog | sed 's/$/^/'); do
+    if git -C "$brelix_root" show "$commit:debian/changelog" 2>/dev/null | head -n 1 | grep -qF "($1)"; then
+      git -C "$brelix_root" rev-parse "$commit"
       return 0
     fi
   done
