@@ -166,17 +166,21 @@ case $compositor in
     read -r origin_x origin_y < <(window_node | jq -r '"\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y)"')
     ;;
   weston)
-    # The kiosk shell centres a window of fixed size on the output, which fills weston's output
-    # window at the X screen's top-left corner. The window is up once the black of the empty
-    # output gives way to its face there.
-    origin_x=$(((screen_width - window_width) / 2))
-    origin_y=$(((screen_height - window_height) / 2))
-    face_shown() {
-      ! import -window root -crop "1x1+$((origin_x + 4))+$((origin_y + window_height - 4))" txt:- |
-        grep -qi '#000000'
-    }
+    # weston's output window fills the X screen's top-left corner. Its kiosk shell centres a
+    # window of fixed size on the black output (weston 10), or has it fill the output, which
+    # Qt 6.8 does with the face at the top-left corner (weston 14). The window is up once the
+    # black of the empty output gives way to its face (or the space beside it) at the centre.
+    black_at() { import -window root -crop "1x1+$1+$2" txt:- | grep -qi '#000000'; }
+    centred_x=$(((screen_width - window_width) / 2))
+    centred_y=$(((screen_height - window_height) / 2))
+    face_shown() { ! black_at $((centred_x + 4)) $((centred_y + window_height - 4)); }
     wait_for "the window's face on the screen" face_shown
     sleep 0.5
+    if black_at 4 4; then
+      origin_x=$centred_x origin_y=$centred_y
+    else
+      origin_x=0 origin_y=0
+    fi
     ;;
 esac
 echo "window at $origin_x,$origin_y"
