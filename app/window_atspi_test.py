@@ -6,12 +6,17 @@ would. Run by window_atspi_test.sh inside a session bus of its own and an X serv
 
     window_atspi_test.py BRELIX BRELIX_CLI [unittest options]
 
+BRELIX is the program, or a desktop entry (a file named *.desktop) whose Exec line then starts
+the window as a desktop would. Unittest's own test names pick checks, such as the start-up
+state alone (WindowOverAtspi.test_starts_in_its_initial_state).
+
 The tree is listed first (role, name, description, labelled-by, actions, states), then checked;
 the main job is done through the controls' actions and Text interfaces alone: Encript, Copy,
 Paste and Decript pressed, the boxes read and written, a refused key's message box and the about
 box (by F1 and by the title's Press action) read and closed, the fixed check boxes toggled.
 """
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -27,6 +32,15 @@ BRELIX = None
 CLI = None
 
 CAPTION = "Brelix - Cypher Text encription & decription"
+# What each box holds when the window is first shown, under the shipped keys; AT-SPI gives a
+# line break as LF. The outgoing message's line break is gone by then.
+START_TEXTS = {
+    "GROK": "Heron#2", "KOD": "Fri; 08/6", "PUK": "PPK f(PIK):", "PIK": "Pink~Dusk",
+    "Out Going Message": "Enter your message here.",
+    "Cypher Text": "Copy out going cypher text from here ande\n" + " " * 15 + "\n"
+                   " Paste cypher text to be decoded to here\n",
+    "In Coming Message": "View decoded messages here.\n",
+}
 MESSAGE = "Meet at noon, by the bridge.\nBring the ~ 'key' & 42 maps!\n"
 F1_KEYSYM = 0xFFBE
 
@@ -43,6 +57,24 @@ CONTROLS = {
     ("push button", "Encript"): None, ("push button", "Copy"): None,
     ("push button", "Decript"): None, ("check box", "Web Fix"): None,
 }
+
+
+def start_command(brelix):
+    """The command that starts the window: BRELIX, or a desktop entry's Exec line without its
+    field codes (%f, %U, ...), which a desktop fills in with the files it opens."""
+    if not brelix.endswith(".desktop"):
+        return [brelix]
+    group = None
+    with open(brelix, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Entry]" and line.startswith("Exec="):
+                words = shlex.split(line[len("Exec="):])
+                return [w.replace("%%", "%") for w in words
+                        if not (len(w) == 2 and w[0] == "%" and w[1] != "%")]
+    raise AssertionError(f"{brelix} has no Exec line")
 
 
 def wait_until(what, probe, seconds=15):
@@ -135,7 +167,7 @@ def cli(command, text):
 class WindowOverAtspi(unittest.TestCase):
     def setUp(self):
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-        self.process = subprocess.Popen([BRELIX], env=env)
+        self.process = subprocess.Popen(start_command(BRELIX), env=env)
         self.app = wait_until("brelix on the accessibility bus", self.find_app)
         self.window = wait_until("the window", lambda: self.windows(CAPTION))[0]
 
@@ -209,6 +241,26 @@ class WindowOverAtspi(unittest.TestCase):
         for child in acc:
             if child is not None and acc.getRoleName() != "text":
                 yield from self.tree(child, depth + 1)
+
+    # --- start-up -------------------------------------------------------------------------
+
+    def test_starts_in_its_initial_state(self):
+        self.assertEqual(self.window.name, CAPTION)
+        for name, text in START_TEXTS.items():
+            with self.subTest(box=name):
+                self.assertEqual(text_of(self.control("text", name)), text)
+        # The key-mode boxes and the greyed private-key row never change; Web Fix starts on.
+        starts_checked = {"Use Group Key & Key of the Day": True, "Web Fix": True,
+                          "Use Private Key / Public Key": False}
+        for name, checked in starts_checked.items():
+            with self.subTest(check_box=name):
+                self.assertEqual("checked" in states(self.control("check box", name)), checked)
+        for role, name in (("text", "PUK"), ("text", "PIK"), ("label", "PUK"), ("label", "PIK"),
+                           ("label", "Use Private Key / Public Key")):
+            with self.subTest(greyed=name):
+                self.assertNotIn("enabled", states(self.control(role, name)))
+        wait_until("the focus in the outgoing message box",
+                   lambda: "focused" in states(self.control("text", "Out Going Message")))
 
     # --- the main job ----------------------------------------------------------------------
 
