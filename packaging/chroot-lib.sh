@@ -5,7 +5,9 @@
 #   make_chroot DIR VARIANT   DIR becomes a fresh Debian 12 of debootstrap's VARIANT (buildd:
 #                             with build-essential; minbase: the least that apt runs on), copied
 #                             from a cache that the first call fills
-#   enter_chroot DIR          mounts /proc, /sys, /dev and /dev/pts in DIR; leave_chroot undoes it
+#   enter_chroot DIR          makes DIR a mount point, its / as a machine's is, and mounts /proc,
+#                             /sys, /dev, /dev/pts and a /dev/shm of its own in it; leave_chroot
+#                             undoes it
 #   in_chroot DIR COMMAND...  runs COMMAND in DIR with a clean environment
 #   source_package OUT        writes the source package of this tree (its files that git tracks
 #                             or would track) into OUT and prints the .dsc's path
@@ -48,18 +50,24 @@ SOURCES
 
 enter_chroot() {
   local dir=$1
+  # A / that is no mount point refuses a mount namespace of its own a private propagation
+  # (unshare --mount, which tests use for a small file system).
+  mount --bind "$dir" "$dir"
   mount -t proc proc "$dir/proc"
   mount -t sysfs sysfs "$dir/sys"
   mount --bind /dev "$dir/dev"
   mount --bind /dev/pts "$dir/dev/pts"
+  # Not this machine's /dev/shm: what the chroot's browsers and Qt put there goes with it.
+  mount -t tmpfs tmpfs "$dir/dev/shm"
   entered_chroots+=("$dir")
 }
 
 leave_chroot() {
   local dir=$1 point
-  for point in dev/pts dev sys proc; do
+  for point in dev/shm dev/pts dev sys proc; do
     mountpoint -q "$dir/$point" && umount -l "$dir/$point"
   done
+  mountpoint -q "$dir" && umount -l "$dir"
   return 0
 }
 
