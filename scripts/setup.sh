@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Brelix developers
 # SPDX-License-Identifier: MIT
-# One entry point for setting up, building, running and testing Brelix on Debian 12.
+# One entry point for setting up, building, running and testing Brelix on Debian 12 or 13.
 #
 #   scripts/setup.sh run       install what is missing, build, start the program
 #   scripts/setup.sh test      install what is missing, build (the page too), run every test
