@@ -8,6 +8,9 @@
 #   packaging/sbuild.sh RELEASE OUT_DIR [REV]
 #
 # REV builds the source of that commit instead of the work tree's (the previous release, say).
+# BRELIX_HOST_ARCH (arm64, say) cross-builds the programs for that architecture, profile cross:
+# their engine's, form model's, settings' and brelix-cli's tests run in qemu-user (10.0 or newer,
+# Debian 13's), called by name, without binfmt_misc.
 # Writes the .deb, .buildinfo and .changes files and the build log (build.log) into OUT_DIR, and
 # prints the tests' summary with every skipped test and its reason. Needs root. DEB_BUILD_OPTIONS
 # passes through (nocheck: no tests).
@@ -30,11 +33,20 @@ tarball="$(base_tarball "$release")"
 alternatives=--no-resolve-alternatives
 [ "$release" = bookworm ] && alternatives=--resolve-alternatives
 
-echo "== sbuild $(basename "$dsc") for $release, DEB_BUILD_OPTIONS='${DEB_BUILD_OPTIONS:-}'"
+# The previous release's packages (REV) serve as what piuparts upgrades from; lintian judged
+# them when they were made.
+lint=(--run-lintian --lintian-opts="--pedantic --fail-on warning --display-info")
+[ -n "${3:-}" ] && lint=(--no-run-lintian)
+host=${BRELIX_HOST_ARCH:-}
+builds=(--arch-any --arch-all)
+[ -n "$host" ] && builds=(--arch-any --no-arch-all --host="$host" --profiles=cross)
+
+echo "== sbuild $(basename "$dsc") for $release${host:+ on $host}, DEB_BUILD_OPTIONS='${DEB_BUILD_OPTIONS:-}'"
 status=0
-SBUILD_CONFIG="$here/sbuildrc" sbuild --chroot-mode=unshare --chroot="$tarball" --dist="$release" \
-  --arch-any --arch-all --no-source "$alternatives" --build-dir="$out" -j"$(nproc)" \
-  --run-lintian --lintian-opts="--pedantic --fail-on warning --display-info" \
+# The chroot is RELEASE's; the .changes keep the changelog's distribution.
+SBUILD_CONFIG="$here/sbuildrc" sbuild --chroot-mode=unshare --chroot="$tarball" \
+  --dist="$(dpkg-parsechangelog -l "$brelix_root/debian/changelog" -S Distribution)" \
+  "${builds[@]}" --no-source "$alternatives" --build-dir="$out" -j"$(nproc)" "${lint[@]}" \
   --no-run-piuparts --no-run-autopkgtest --nolog "$dsc" >"$out/build.log" 2>&1 || status=$?
 grep -E '^(100|[0-9]+)% tests passed|^The following tests|^[[:space:]]+[0-9]+ - .*\((Skipped|Failed|Not Run)' \
   "$out/build.log" || true
@@ -47,5 +59,10 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 echo "== blhc"
-blhc --all --debian "$out/build.log"
+blhc --all --debian ${host:+--arch="$host"} "$out/build.log"
+if [ -n "$host" ]; then
+  for deb in "$out"/*.deb; do
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$host" ] || { echo "$deb is not for $host" >&2; exit 1; }
+  done
+fi
 ls -l "$out"/*.deb
