@@ -43,12 +43,17 @@ class AppIconTest : public QObject {
   }
 
   // A time in the program's resources would make each build differ with its checkout's time.
+  // Where none is recorded, QResource gives a null time; that null time is not compared as an
+  // instant, since it converts as midnight 1970 in the local zone, after the epoch wherever the
+  // zone was behind UTC then.
   void theBuiltInIconsCarryNoFileTime() {
     QDirIterator files(QStringLiteral(":/icons"), QDir::Files);
     int count = 0;
     for (; files.hasNext(); ++count) {
       const QResource file(files.next());
-      QVERIFY2(file.lastModified().toMSecsSinceEpoch() <= 0, qPrintable(file.fileName()));
+      QVERIFY2(!file.lastModified().isValid(),
+               qPrintable(file.fileName() + QLatin1Char(' ') +
+                          file.lastModified().toString(Qt::ISODateWithMs)));
     }
     QCOMPARE(count, 8);
   }
