@@ -817,6 +817,41 @@ TEST_F(CliFaultTest, ClosedStandardStreamsAreErrors) {
   EXPECT_EQ(workFiles().size(), 4);  // message.txt, key.txt, out.txt, bad.txt
 }
 
+// A library loaded before main may have opened a file of its own on a closed stream's number
+// (libfaketime, under which reproducibility checks build and test): that file is not taken for
+// the stream, neither read as the message nor written with the cipher text or an error.
+TEST_F(CliFaultTest, AFileOpenedBeforeMainIsNoStandardStream) {
+  const std::string taken = work("taken.txt");
+  const std::string own = "the library's own file\n";
+  std::vector<std::string> fault = preloaded(BRELIX_DESCRIPTOR_TAKING_SHIM);
+  fault.push_back("BRELIX_TEST_TAKEN_FILE=" + taken);
+  struct Case {
+    bool closeStdin, closeStdout, closeStderr;
+    std::string input;
+    std::string message;  // after "brelix-cli: "; none where standard error is closed
+  };
+  const Case cases[] = {
+      {true, false, false, "", "cannot read standard input: Bad file descriptor"},
+      {false, true, false, "12345678", "cannot write standard output: Bad file descriptor"},
+      {false, false, true, "\xFF", ""},
+  };
+  for (const Case& c : cases) {
+    writeAll(taken, own);
+    const RawOutcome outcome = spawn({.arguments = {"encrypt"},
+                                      .input = c.input,
+                                      .closeStdin = c.closeStdin,
+                                      .closeStdout = c.closeStdout,
+                                      .closeStderr = c.closeStderr,
+                                      .environment = fault});
+    EXPECT_EQ(outcome.status, 1) << c.message;
+    if (!c.closeStderr) {
+      EXPECT_EQ(outcome.err, "brelix-cli: " + c.message + "\n");
+    }
+    EXPECT_EQ(outcome.out, "") << c.message;
+    EXPECT_EQ(readAll(taken), own) << c.message;
+  }
+}
+
 TEST_F(CliFaultTest, KeyFilesAreBoundedAndPipesStillWork) {
   // A key of exactly the limit is read (spaces: a valid key of any length); one byte more is
   // refused. A sparse file stands for a large one without filling the disk.

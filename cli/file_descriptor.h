@@ -85,14 +85,22 @@ inline int writeAll(int fd, std::string_view bytes) {
 // where the user did not point them. A closed one is opened on /dev/null in the direction in
 // which it is not used, so that reading standard input or writing standard output still fails
 // with "Bad file descriptor", as it would have. Returns false when /dev/null cannot be opened.
+//
+// A standard descriptor that is close-on-exec counts as closed too: exec would have closed it,
+// so the caller did not hand it down. Something in this process opened it before main, on the
+// lowest free number, which was a closed stream's: libfaketime, preloaded, keeps its shared
+// memory open that way, and would otherwise be read as standard input or overwritten as
+// standard output. It has its mapping, so it loses nothing when the number is taken back.
 inline bool reserveStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free number: this one, since those below it are open by now.
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags == -1 ? errno != EBADF : (flags & FD_CLOEXEC) == 0) continue;
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened < 0) return false;
     if (opened != fd) {
-      if (opened >= 0) ::close(opened);
-      return false;
+      const bool placed = ::dup2(opened, fd) == fd;
+      ::close(opened);
+      if (!placed) return false;
     }
   }
   return true;
