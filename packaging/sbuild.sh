@@ -59,7 +59,10 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 echo "== blhc"
-blhc --all --debian ${host:+--arch="$host"} "$out/build.log"
+# The page's engine is WebAssembly from emscripten, whose compiler blhc does not know and to
+# which the native hardening flags do not apply: its build lines are left out.
+blhc --all --debian ${host:+--arch="$host"} \
+  --ignore-line '.*Building CXX object CMakeFiles/brelix_engine\.dir/.*' "$out/build.log"
 if [ -n "$host" ]; then
   for deb in "$out"/*.deb; do
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$host" ] || { echo "$deb is not for $host" >&2; exit 1; }
