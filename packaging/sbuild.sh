@@ -59,10 +59,14 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 echo "== blhc"
-# The page's engine is WebAssembly from emscripten, whose compiler blhc does not know and to
-# which the native hardening flags do not apply: its build lines are left out.
+# debhelper builds with CMake's verbose makefiles, so every compiler line of the programs is in
+# the log and checked; CMake's progress lines ("[ 29%] Building CXX object ...") are left out,
+# since a parallel build can print one far from its compiler line, and so are those of the
+# page's WebAssembly, to which the native hardening flags do not apply. Qt's moc has the
+# compiler print its predefined macros (-dM -E), which makes no code.
 blhc --all --debian ${host:+--arch="$host"} \
-  --ignore-line '.*Building CXX object CMakeFiles/brelix_engine\.dir/.*' "$out/build.log"
+  --ignore-line '\[ *[0-9]+%\] Building (C|CXX) object .*' \
+  --ignore-line '.* -dM -E -c .*CMakeCXXCompilerABI\.cpp.*' "$out/build.log"
 if [ -n "$host" ]; then
   for deb in "$out"/*.deb; do
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$host" ] || { echo "$deb is not for $host" >&2; exit 1; }
