@@ -6,15 +6,15 @@
 #
 #   packaging/autopkgtest.sh RELEASE DEB_DIR
 #
-# RELEASE is bookworm or trixie; DEB_DIR holds the .deb files (packaging/chroot-build.sh writes
+# RELEASE is bookworm or trixie; DEB_DIR holds the .deb files (packaging/sbuild.sh writes
 # them). The chroot comes from BRELIX_DEBIAN_MIRROR (default http://deb.debian.org/debian) with
 # this machine's CA certificates, and goes afterwards; autopkgtest's output folder is
 # DEB_DIR/autopkgtest-RELEASE. Needs root and mmdebstrap and autopkgtest (apt-get install
 # mmdebstrap autopkgtest). Exits non-zero when a test fails.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# shellcheck source=packaging/chroot-lib.sh
-source "$here/chroot-lib.sh"
+# shellcheck source=packaging/debian-lib.sh
+source "$here/debian-lib.sh"
 
 usage="usage: autopkgtest.sh bookworm|trixie DEB_DIR"
 release=${1:?$usage}

@@ -10,6 +10,9 @@
 #                             would track), or of the commit REV, into OUT and prints the .dsc's path
 #   release_commit VERSION    prints the newest commit whose debian/changelog is of VERSION
 #   allow_unshare             lets root start the user namespaces that sbuild's unshare mode uses
+#   enter_chroot DIR          mounts /proc, /sys, /dev and /dev/pts in DIR; leave_all_chroots (for
+#                             an EXIT trap) undoes it for every chroot entered
+#   in_chroot DIR COMMAND...  runs COMMAND in DIR with a clean environment
 #
 # BRELIX_CHROOT_CACHE (default /var/cache/brelix-chroots) keeps the tarballs;
 # BRELIX_DEBIAN_MIRROR (default http://deb.debian.org/debian) is where they come from.
@@ -75,4 +78,32 @@ allow_unshare() {
   for file in /etc/subuid /etc/subgid; do
     grep -q '^root:' "$file" 2>/dev/null || echo "root:100000:65536" >>"$file"
   done
+}
+
+entered_chroots=()
+
+enter_chroot() {
+  local dir=$1
+  mount -t proc proc "$dir/proc"
+  mount -t sysfs sysfs "$dir/sys"
+  mount --bind /dev "$dir/dev"
+  mount --bind /dev/pts "$dir/dev/pts"
+  entered_chroots+=("$dir")
+}
+
+leave_all_chroots() {
+  local dir point
+  for dir in "${entered_chroots[@]}"; do
+    for point in dev/pts dev sys proc; do
+      mountpoint -q "$dir/$point" && umount -l "$dir/$point"
+    done
+  done
+  return 0
+}
+
+in_chroot() {
+  local dir=$1
+  shift
+  chroot "$dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@"
 }

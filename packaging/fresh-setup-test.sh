@@ -14,8 +14,8 @@
 # root (mmdebstrap, chroot); BRELIX_DEBIAN_MIRROR is where the system comes from.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# shellcheck source=packaging/chroot-lib.sh
-source "$here/chroot-lib.sh"
+# shellcheck source=packaging/debian-lib.sh
+source "$here/debian-lib.sh"
 
 release="${1:-}"
 case "$release" in

@@ -30,7 +30,7 @@ if [ -n "$old" ]; then
 fi
 echo "== piuparts ($release${old:+, upgrading from $(basename "$old"/brelix_*.deb)})"
 piuparts "${args[@]}" "$debs"/*.deb >/dev/null 2>&1 || { tail -n 40 "$log"; exit 1; }
-grep -E '^[0-9:]+ (PASS|INFO: Can.t test)' "$log" | sed 's/^[0-9:]* //'
+grep -E 'INFO: (PASS|Can.t test)' "$log" | sed 's/^[0-9ms.]* INFO: //'
 if [ -n "$old" ] && ! grep -q 'PASS: Installation, upgrade and purging tests' "$log"; then
   echo "piuparts.sh: the upgrade from $old was not tested" >&2
   exit 1

@@ -14,11 +14,13 @@
 #                              from its seed corpus for FUZZ_SECONDS (default 60); any finding
 #                              fails, and its input is kept in build-fuzz/findings/
 #   scripts/setup.sh clang     the whole tree built with clang in build-clang, and its tests
-#   scripts/setup.sh package   (root) build the Debian packages in a clean Debian 12 chroot with
-#                              the tests on, into build-deb/; lint, install, try and purge them
-#                              in a fresh chroot; build them twice more to check that they are
-#                              reproducible to the byte; and cross-build them for arm64, with
-#                              the engine's, settings' and CLI tests under qemu-user
+#   scripts/setup.sh package   (root) build the Debian packages for Debian 12 and 13 with sbuild,
+#                              the tests on, into build-deb/; lint them (lintian --pedantic),
+#                              check the build logs (blhc), install, upgrade and purge them
+#                              (piuparts), test them installed (autopkgtest); build them twice
+#                              more to check that they are reproducible to the byte (reprotest);
+#                              and cross-build them for arm64, with the engine's, settings' and
+#                              CLI tests under qemu-user
 #
 # BUILD_DIR (default: build) chooses the build folder of run and test.
 set -euo pipefail
@@ -172,12 +174,32 @@ web() {
   (cd "$web_dir" && sha256sum brelix.html site/index.html site/sw.js)
 }
 
+# One release's packages: built with sbuild (tests on, lintian), installed, upgraded and purged
+# by piuparts, and tested as installed by autopkgtest. Debian 12's packages are upgraded from the
+# previous release's, built first.
+package_release() {
+  local release=$1 out=$2 previous=${3:-}
+  as_root bash "$root/packaging/sbuild.sh" "$release" "$out/$release"
+  as_root bash "$root/packaging/piuparts.sh" "$release" "$out/$release" $previous
+  as_root bash "$root/packaging/autopkgtest.sh" "$release" "$out/$release"
+}
+
 package() {
-  local out="$root/build-deb"
-  as_root bash "$root/packaging/chroot-build.sh" "$out"
-  as_root bash "$root/packaging/package-test.sh" "$out"
-  as_root bash "$root/packaging/reproducible.sh" "$root/build-reproducible"
-  as_root bash "$root/packaging/cross-build-arm64.sh" "$root/build-deb-arm64"
+  local out="$root/build-deb" previous_version status=0
+  previous_version="$(dpkg-parsechangelog -l "$root/debian/changelog" --offset 1 --count 1 -S Version)"
+  mkdir -p "$out"
+  as_root env DEB_BUILD_OPTIONS=nocheck bash "$root/packaging/sbuild.sh" bookworm "$out/previous" \
+    "$(cd "$root" && source packaging/debian-lib.sh && release_commit "$previous_version")"
+  # The two releases' chroots are apart, so their packages are made side by side; each one's
+  # output is shown whole once both are done.
+  package_release bookworm "$out" "$out/previous" >"$out/bookworm.log" 2>&1 &
+  local bookworm=$!
+  package_release trixie "$out" >"$out/trixie.log" 2>&1 || status=$?
+  wait "$bookworm" || status=$?
+  cat "$out/bookworm.log" "$out/trixie.log"
+  [ "$status" -eq 0 ] || { echo "setup.sh: the packages fail; see above" >&2; return 1; }
+  as_root bash "$root/packaging/reprotest.sh" "$root/build-reproducible"
+  as_root env BRELIX_HOST_ARCH=arm64 bash "$root/packaging/sbuild.sh" trixie "$out/trixie-arm64"
 }
 
 main_program() {
