@@ -16,7 +16,7 @@ using std::string_view_literals::operator""sv;
 std::u16string settledByTheSteps(std::u16string text, bool finalLineBreak) {
   while (text.starts_with(u"\r\n")) text.erase(0, 2);
   if (finalLineBreak && !text.ends_with(u"\r\n")) text += u"\r\n";
-  while (text.ends_with(u"\r\n\r\n")) text.resize(text.size() - 2);
+  while (text.ends_with(u"\r\n\r\n")) text.erase(text.size() - 2);
   return text;
 }
 

@@ -63,7 +63,7 @@ Result<Key, CliError> readKeyFile(KeyRole role, const std::string& path) {
   key.text = std::move(text).value();
   // A key file is a text file, and editors end its line.
   if (key.text.ends_with(u"\r\n")) {
-    key.text.resize(key.text.size() - 2);
+    key.text.erase(key.text.size() - 2);
   } else if (key.text.ends_with(u'\n')) {
     key.text.pop_back();
   }

@@ -20,9 +20,11 @@
 
 namespace brelix {
 
+// The ends are cut with erase rather than resize, which can also grow the text: GCC 14 cannot
+// tell from the check before it that the text only shrinks, and warns of the growth's loop.
 inline void cutTrailingBlankLines(std::u16string& text) {
   while (text.size() >= 4 && text.substr(text.size() - 4) == u"\r\n\r\n") {
-    text.resize(text.size() - 2);
+    text.erase(text.size() - 2);
   }
 }
 
