@@ -74,6 +74,23 @@ ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
   return pread64(fd, buffer, size, offset);
 }
 
+// A fortified build reads into a buffer of known size through the checked forms, which reach
+// the system call without passing read() or pread(); glibc gives them to clang's builds too
+// from 2.40 on. The check is glibc's own: no more than the buffer holds.
+ssize_t __read_chk(int fd, void* buffer, size_t size, size_t bufferSize) {
+  if (size > bufferSize) std::abort();
+  return read(fd, buffer, size);
+}
+
+ssize_t __pread64_chk(int fd, void* buffer, size_t size, off_t offset, size_t bufferSize) {
+  if (size > bufferSize) std::abort();
+  return pread64(fd, buffer, size, offset);
+}
+
+ssize_t __pread_chk(int fd, void* buffer, size_t size, off_t offset, size_t bufferSize) {
+  return __pread64_chk(fd, buffer, size, offset, bufferSize);
+}
+
 // Cut short after the mapping is made, so that touching its second half would raise SIGBUS.
 void* mmap64(void* address, size_t size, int protection, int flags, int fd, off_t offset) {
   static const auto real = next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap64");
