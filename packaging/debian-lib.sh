@@ -10,8 +10,10 @@
 #                             would track), or of the commit REV, into OUT and prints the .dsc's path
 #   release_commit VERSION    prints the newest commit whose debian/changelog is of VERSION
 #   allow_unshare             lets root start the user namespaces that sbuild's unshare mode uses
-#   enter_chroot DIR          mounts /proc, /sys, /dev and /dev/pts in DIR; leave_all_chroots (for
-#                             an EXIT trap) undoes it for every chroot entered
+#   enter_chroot DIR          makes DIR a mount point, its / as a machine's is, and mounts /proc,
+#                             /sys, /dev, /dev/pts and a /dev/shm of its own in it;
+#                             leave_all_chroots (for an EXIT trap) undoes it for every chroot
+#                             entered
 #   in_chroot DIR COMMAND...  runs COMMAND in DIR with a clean environment
 #
 # BRELIX_CHROOT_CACHE (default /var/cache/brelix-chroots) keeps the tarballs;
@@ -84,19 +86,25 @@ entered_chroots=()
 
 enter_chroot() {
   local dir=$1
+  # A / that is no mount point refuses a mount namespace of its own a private propagation
+  # (unshare --mount, which tests use for a small file system).
+  mount --bind "$dir" "$dir"
   mount -t proc proc "$dir/proc"
   mount -t sysfs sysfs "$dir/sys"
   mount --bind /dev "$dir/dev"
   mount --bind /dev/pts "$dir/dev/pts"
+  # Not this machine's /dev/shm: what the chroot's browsers and Qt put there goes with it.
+  mount -t tmpfs tmpfs "$dir/dev/shm"
   entered_chroots+=("$dir")
 }
 
 leave_all_chroots() {
   local dir point
   for dir in "${entered_chroots[@]}"; do
-    for point in dev/pts dev sys proc; do
+    for point in dev/shm dev/pts dev sys proc; do
       mountpoint -q "$dir/$point" && umount -l "$dir/$point"
     done
+    mountpoint -q "$dir" && umount -l "$dir"
   done
   return 0
 }

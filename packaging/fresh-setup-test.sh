@@ -18,10 +18,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/debian-lib.sh"
 
 release="${1:-}"
-case "$release" in
-  bookworm | trixie) ;;
-  *) echo "usage: fresh-setup-test.sh bookworm|trixie" >&2; exit 2 ;;
-esac
+check_release "$release" || { echo "usage: fresh-setup-test.sh bookworm|trixie" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "fresh-setup-test.sh: run it as root (mmdebstrap, chroot)" >&2; exit 2; }
 log="${BRELIX_FRESH_LOG:-/var/tmp/brelix-fresh-setup-$release.log}"
 work="$(mktemp -d /var/tmp/brelix-fresh-setup.XXXXXX)"
@@ -30,10 +27,9 @@ root="$work/$release"
 started=$SECONDS
 
 echo "== a fresh minimal Debian $release"
-mmdebstrap --variant=minbase --include=git,ca-certificates,sudo "$release" "$root" \
-  "deb $debian_mirror $release main" "deb $debian_mirror $release-updates main" \
-  "deb http://deb.debian.org/debian-security $release-security main" >"$log" 2>&1 ||
-  { tail -n 20 "$log"; exit 1; }
+mapfile -t sources < <(release_sources "$release")
+mmdebstrap --variant=minbase --include=git,ca-certificates,sudo "$release" "$root" "${sources[@]}" \
+  >"$log" 2>&1 || { tail -n 20 "$log"; exit 1; }
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/ca-certificates.crt"
 # Kept beside the bundle too, so that an update-ca-certificates in the chroot keeps them.
