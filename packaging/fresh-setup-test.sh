@@ -19,7 +19,10 @@ source "$here/debian-lib.sh"
 
 release="${1:-}"
 check_release "$release" || { echo "usage: fresh-setup-test.sh bookworm|trixie" >&2; exit 2; }
-[ "$(id -u)" -eq 0 ] || { echo "fresh-setup-test.sh: run it as root (mmdebstrap, chroot)" >&2; exit 2; }
+if [ "$(id -u)" -ne 0 ]; then
+  echo "fresh-setup-test.sh: run it as root (mmdebstrap, chroot)" >&2
+  exit 2
+fi
 log="${BRELIX_FRESH_LOG:-/var/tmp/brelix-fresh-setup-$release.log}"
 work="$(mktemp -d /var/tmp/brelix-fresh-setup.XXXXXX)"
 trap 'leave_all_chroots; rm -rf "$work"' EXIT
@@ -47,9 +50,11 @@ echo "== git clone of $(git -C "$root/root/brelix" log -1 --format='%h %s')"
 echo "== bash scripts/setup.sh test, as root, no display"
 enter_chroot "$root"
 status=0
-in_chroot "$root" bash -c 'cd /root/brelix && bash scripts/setup.sh test' >>"$log" 2>&1 || status=$?
-grep -E '^(100|[0-9]+)% tests passed|^The following tests|^[[:space:]]+[0-9]+ - |^skipped: ' "$log" || true
+in_chroot "$root" bash -c 'cd /root/brelix && bash scripts/setup.sh test' >>"$log" 2>&1 ||
+  status=$?
+grep -E '^[0-9]+% tests passed|^The following tests|^\s+[0-9]+ - |^skipped: ' "$log" || true
 if [ "$status" -ne 0 ]; then tail -n 60 "$log"; fi
 took=$((SECONDS - started))
-echo "== Debian $release: setup.sh test exited $status after $((took / 60)) min $((took % 60)) s; log: $log"
+echo "== Debian $release: setup.sh test exited $status after $((took / 60)) min $((took % 60)) s"
+echo "== the whole log: $log"
 exit "$status"
