@@ -10,7 +10,7 @@
 # REV builds the source of that commit instead of the work tree's (the previous release, say).
 # BRELIX_HOST_ARCH (arm64, say) cross-builds the programs for that architecture, profile cross:
 # their engine's, form model's, settings' and brelix-cli's tests run in qemu-user (10.0 or newer,
-# Debian 13's), called by name, without binfmt_misc.
+# from bookworm-backports on Debian 12), called by name, without binfmt_misc.
 # Writes the .deb, .buildinfo and .changes files and the build log (build.log) into OUT_DIR, and
 # prints the tests' summary with every skipped test and its reason. Needs root. DEB_BUILD_OPTIONS
 # passes through (nocheck: no tests).
@@ -39,7 +39,15 @@ lint=(--run-lintian --lintian-opts="--pedantic --fail-on warning --display-info"
 [ -n "${3:-}" ] && lint=(--no-run-lintian)
 host=${BRELIX_HOST_ARCH:-}
 builds=(--arch-any --arch-all)
-[ -n "$host" ] && builds=(--arch-any --no-arch-all --host="$host" --profiles=cross)
+if [ -n "$host" ]; then
+  builds=(--arch-any --no-arch-all --host="$host" --profiles=cross)
+  # sbuild turns a cross build's tests off unless DEB_BUILD_OPTIONS says otherwise.
+  export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}"
+  # Debian 12's qemu-user (7.2) refuses the clone() that Qt starts processes with: its tests take
+  # 10.0 from bookworm-backports, which aptitude's resolver chooses where the version asks it.
+  [ "$release" = bookworm ] && builds+=(--build-dep-resolver=aptitude
+    --extra-repository="deb $debian_mirror bookworm-backports main")
+fi
 
 echo "== sbuild $(basename "$dsc") for $release${host:+ on $host}, DEB_BUILD_OPTIONS='${DEB_BUILD_OPTIONS:-}'"
 status=0

@@ -199,7 +199,7 @@ package() {
   cat "$out/bookworm.log" "$out/trixie.log"
   [ "$status" -eq 0 ] || { echo "setup.sh: the packages fail; see above" >&2; return 1; }
   as_root bash "$root/packaging/reprotest.sh" "$root/build-reproducible"
-  as_root env BRELIX_HOST_ARCH=arm64 bash "$root/packaging/sbuild.sh" trixie "$out/trixie-arm64"
+  as_root env BRELIX_HOST_ARCH=arm64 bash "$root/packaging/sbuild.sh" bookworm "$out/bookworm-arm64"
 }
 
 main_program() {
