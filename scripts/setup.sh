@@ -58,7 +58,8 @@ find_missing() {
       elif installed "$pkg"; then
         break
       elif installable "$pkg"; then
-        missing+=("$pkg")
+        # Once only, where two lines come to the same package (Debian 12's fonts-liberation).
+        [[ " ${missing[*]} " == *" $pkg "* ]] || missing+=("$pkg")
         break
       fi
     done
