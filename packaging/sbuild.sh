@@ -45,6 +45,9 @@ if [ -n "$host" ]; then
   export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}"
   # Debian 12's qemu-user (7.2) refuses the clone() that Qt starts processes with: its tests take
   # 10.0 from bookworm-backports, which aptitude's resolver chooses where the version asks it.
+  # The emulator runs on the build machine, so it is the build machine's qemu-user, which the
+  # Build-Depends cannot name (it is not Multi-Arch: foreign).
+  builds+=(--add-depends="qemu-user:$(dpkg --print-architecture) (>= 1:10.0)")
   [ "$release" = bookworm ] && builds+=(--build-dep-resolver=aptitude
     --extra-repository="deb $debian_mirror bookworm-backports main")
 fi
