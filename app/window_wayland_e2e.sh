@@ -50,6 +50,12 @@ fail() {
 # environment but the sanitizers' settings.
 runtime=$work/runtime
 as_user=()
+# Root in a user namespace that maps root alone (unshare -r, as reprotest builds in) cannot
+# become any other user.
+if [ "$(id -u)" -eq 0 ] && awk '{n += $3} END {exit !(n <= 1)}' /proc/self/uid_map; then
+  echo "SKIP: root in a user namespace that maps no other user, and $compositor runs as one"
+  exit 77
+fi
 if [ "$(id -u)" -eq 0 ]; then
   if ! id "$test_user" >/dev/null 2>&1; then
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \

@@ -23,8 +23,11 @@ rm -rf "$out"
 mkdir -p "$out/source"
 dsc="$(source_package "$out/source")"
 DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends "$dsc" >/dev/null
-# No second user to build as on a build machine of its own; everything else varies.
+# No second user to build as on a build machine of its own; everything else varies. The first
+# build gets four CPUs rather than one (the number of CPUs still differs in the second), which
+# keeps a build with the tests on within minutes.
 echo "== reprotest $(basename "$dsc")"
-reprotest --variations=+all,-user_group --store-dir="$out/artifacts" "$dsc" -- null \
+reprotest --variations=+all,-user_group --min-cpus="$(( $(nproc) > 4 ? 4 : $(nproc) ))" \
+  --store-dir="$out/artifacts" "$dsc" -- null \
   >"$out/reprotest.log" 2>&1 || { tail -n 80 "$out/reprotest.log"; exit 1; }
 grep -E '^Reproduction successful|^=+ Reproduction|^  [0-9a-f]{64}' "$out/reprotest.log" || tail -n 20 "$out/reprotest.log"
