@@ -30,4 +30,4 @@ echo "== reprotest $(basename "$dsc")"
 reprotest --variations=+all,-user_group --min-cpus="$(( $(nproc) > 4 ? 4 : $(nproc) ))" \
   --store-dir="$out/artifacts" "$dsc" -- null \
   >"$out/reprotest.log" 2>&1 || { tail -n 80 "$out/reprotest.log"; exit 1; }
-grep -E '^Reproduction successful|^=+ Reproduction|^  [0-9a-f]{64}' "$out/reprotest.log" || tail -n 20 "$out/reprotest.log"
+grep -E '^Reproduction successful|^No differences|^[0-9a-f]{64}  ' "$out/reprotest.log" || tail -n 20 "$out/reprotest.log"
