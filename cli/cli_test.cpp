@@ -178,6 +178,10 @@ TEST_F(CliTest, RoundTripDiffersOnlyAsDocumented) {
       {"abc     ", "abc\n"},           // eight printable characters lose their trailing spaces
       {"abc    ", "abc    \n"},        // seven keep them
       {"a\tb\r\nc\r\n", "a\tb\nc\n"},  // CR LF in, LF out
+      // The CR just before a line break is lost: written before the cipher text's LF, it reads
+      // back as the CR of CR LF. Only the last of several goes.
+      {"ab\r\r\ncd\n", "ab\ncd\n"},
+      {"ab\r\r\r\ncd\n", "ab\r\ncd\n"},
   };
   for (const Case& c : cases) {
     const Outcome encrypted = run({QStringLiteral("encrypt")}, c.message);
@@ -243,6 +247,21 @@ TEST_F(CliTest, KeysComeFromFileThenEnvironmentThenSettingsThenDefaults) {
       {"file over environment", {"File key", "Env key", "Other"}, u"File key", u"File key"},
       {"one final CR LF of a file goes", {"File key\r\n", {}, {}}, u"File key", u"File key"},
       {"only one final line break goes", {"File key\n\r\n", {}, {}}, u"File key\n", u"File key\n"},
+      {"a leading byte-order mark goes",
+       {"\xEF\xBB\xBF"
+        "File key\n",
+        {},
+        {}},
+       u"File key",
+       u"File key"},
+      {"a byte-order mark alone: fill-in text",
+       {"\xEF\xBB\xBF", {}, {}},
+       u" - - - ",
+       u"Vvinu w Qui!"},
+      {"only the first byte-order mark goes",
+       {"\xEF\xBB\xBF\xEF\xBB\xBFk", {}, {}},
+       u"\uFEFFk",
+       u"\uFEFFk"},
       {"non-ASCII key",
        {"Gr\xC3\xBC\xC3\x9F"
         "e",
@@ -282,6 +301,8 @@ TEST_F(CliTest, ErrorsSayWhatAndWhereAndWriteNothing) {
   const QString badUtf8 = writeFile(QStringLiteral("bad.txt"), "fine\n\xC3(");
   const QString tooLong = writeFile(QStringLiteral("long.txt"), QByteArray(5838, '~'));
   const QString badKey = writeFile(QStringLiteral("badkey.txt"), "k\xFF");
+  // The offset counts the byte-order mark, which is dropped.
+  const QString badMarkedKey = writeFile(QStringLiteral("badmarked.txt"), "\xEF\xBB\xBFk\xFF");
   const QString missing = path(QStringLiteral("missing.txt"));
   struct Case {
     QStringList arguments;
@@ -314,6 +335,12 @@ TEST_F(CliTest, ErrorsSayWhatAndWhereAndWriteNothing) {
        {},
        1,
        badKey + " (--kod-file): invalid UTF-8 at byte offset 1"},
+      {{encrypt, QStringLiteral("--grok-file"), badMarkedKey},
+       "x",
+       {},
+       {},
+       1,
+       badMarkedKey + " (--grok-file): invalid UTF-8 at byte offset 4"},
       {{decrypt},
        "x",
        {{QStringLiteral("BRELIX_GROK"), "ab\xC3"}},
@@ -1162,10 +1189,170 @@ TEST_F(CliFaultTest, OutputFileKeepsItsPermissionsAndLinks) {
 
   // A symbolic link stays a link: the file it points to gets the output.
   ASSERT_EQ(symlink("private.txt", work("link.txt").c_str()), 0);
-  EXPECT_EQ(spawn({.arguments = {"decrypt", "-o", "link.txt", "private.txt"}}).status, 0);
+  writeAll(work("cipher.txt"), readAll(work("private.txt")));
+  EXPECT_EQ(spawn({.arguments = {"decrypt", "-o", "link.txt", "cipher.txt"}}).status, 0);
   ASSERT_EQ(lstat(work("link.txt").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_EQ(readAll(work("private.txt")), kMessage.toStdString());
+}
+
+// A folder's names, hidden ones and links that lead nowhere included.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    found.push_back(entry.path().filename());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// What cp would refuse to overwrite, brelix-cli refuses to replace; the input above all, which
+// replacing would turn into its own cipher text for good.
+TEST_F(CliFaultTest, OutputThatCpWouldNotOverwriteIsRefused) {
+  const std::string message = "caf\xC3\xA9 \xE2\x82\xAC\n";
+  struct Case {
+    std::string what;
+    std::string setup;    // shell commands in the work folder, after message.txt is written
+    std::string command;  // brelix-cli's arguments, as the shell reads them
+    std::string message;  // after "brelix-cli: "
+    std::vector<std::string> files;  // the work folder's names afterwards
+  };
+  const std::string same = "message.txt and ";
+  const Case cases[] = {
+      {"the input",
+       "",
+       "encrypt message.txt -o message.txt",
+       same + "message.txt are the same file",
+       {"message.txt"}},
+      {"a hard link to the input",
+       "ln message.txt hard.txt",
+       "encrypt message.txt -o hard.txt",
+       same + "hard.txt are the same file",
+       {"hard.txt", "message.txt"}},
+      {"a symbolic link to the input",
+       "ln -s message.txt soft.txt",
+       "encrypt message.txt -o soft.txt",
+       same + "soft.txt are the same file",
+       {"message.txt", "soft.txt"}},
+      {"standard input",
+       "",
+       "decrypt -o message.txt <message.txt",
+       "standard input and message.txt are the same file",
+       {"message.txt"}},
+      {"standard input through a link",
+       "ln -s message.txt soft.txt",
+       "encrypt -o message.txt <soft.txt",
+       "standard input and message.txt are the same file",
+       {"message.txt", "soft.txt"}},
+      // Its other name would keep the old content; the manual says so.
+      {"a hard-linked output",
+       "cp message.txt out.txt && ln out.txt other.txt",
+       "encrypt message.txt -o out.txt",
+       "cannot write out.txt: not replacing a file that has other hard links",
+       {"message.txt", "other.txt", "out.txt"}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(work(""));
+    ASSERT_TRUE(std::filesystem::create_directory(work("")));
+    writeAll(work("message.txt"), message);
+    const RawOutcome outcome =
+        spawn({.arguments = {"-c", c.setup + "\nexec \"$0\" " + c.command, BRELIX_CLI},
+               .program = "/bin/bash"});
+    EXPECT_EQ(outcome.status, 1) << c.what;
+    EXPECT_EQ(outcome.err, "brelix-cli: " + c.message + "\n") << c.what;
+    EXPECT_EQ(outcome.out, "") << c.what;
+    EXPECT_EQ(namesIn(work("")), c.files) << c.what;
+    for (const std::string& file : c.files) {
+      EXPECT_EQ(readAll(work(file)), message) << c.what << ": " << file;
+    }
+  }
+}
+
+// A temporary name made from the output's own would pass the system's limit of 255 bytes.
+TEST_F(CliFaultTest, OutputNamesUpToTheLongestWork) {
+  writeAll(work("message.txt"), kMessage.toStdString());
+  std::string cjk;  // 85 characters of three bytes
+  for (int i = 0; i < 85; ++i) cjk += "\xE5\xAD\x97";
+  for (const std::string& name :
+       {std::string(249, 'a'), std::string(252, 'b'), std::string(255, 'c'), cjk}) {
+    for (const bool existing : {false, true}) {
+      if (existing) writeAll(work(name), "earlier result\n");
+      const RawOutcome outcome = spawn({.arguments = {"encrypt", "-o", name, "message.txt"}});
+      EXPECT_EQ(outcome.status, 0) << name.size() << " bytes: " << outcome.err;
+      EXPECT_EQ(readAll(work(name)), expectedCipher()) << name.size() << " bytes";
+      std::vector<std::string> expected = {"message.txt", name};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(namesIn(work("")), expected) << name.size() << " bytes";
+      std::filesystem::remove(work(name));
+    }
+  }
+}
+
+// An output that is there keeps its owner, group and permissions, or stays as it was: one that
+// the user may not write, and one whose owner the user cannot give to a new file.
+TEST_F(CliFaultTest, AnExistingOutputKeepsItsOwnerOrIsRefused) {
+  const bool root = geteuid() == 0;
+  const bool canDropRoot = root && access("/usr/bin/setpriv", X_OK) == 0;
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNoGroup = 65534;
+  writeAll(work("message.txt"), kMessage.toStdString());
+  // Runs brelix-cli as an ordinary user: the test's own, or nobody when the test runs as root
+  // (which may write any file).
+  const auto runAsUser = [&](const std::vector<std::string>& arguments) {
+    if (!root) return spawn({.arguments = arguments});
+    std::vector<std::string> dropped = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                        BRELIX_CLI};
+    dropped.insert(dropped.end(), arguments.begin(), arguments.end());
+    return spawn({.arguments = dropped, .program = "/usr/bin/setpriv"});
+  };
+  if (canDropRoot) {
+    // Where nobody may go, and write.
+    ASSERT_EQ(chmod(home_.path().toLocal8Bit().constData(), 0711), 0);
+    ASSERT_EQ(chmod(work("").c_str(), 0777), 0);
+  }
+  const auto ownedBy = [](const std::string& file, uid_t owner, gid_t group, mode_t mode) {
+    EXPECT_EQ(chown(file.c_str(), owner, group), 0) << file;
+    EXPECT_EQ(chmod(file.c_str(), mode), 0) << file;
+  };
+
+  // Write-protected, in a folder the user may write: refused as cp and sort -o refuse it.
+  if (!root || canDropRoot) {
+    writeAll(work("out.txt"), "earlier result\n");
+    if (root) ownedBy(work("out.txt"), kNobody, kNoGroup, 0444);
+    ASSERT_EQ(chmod(work("out.txt").c_str(), 0444), 0);
+    const RawOutcome outcome = runAsUser({"encrypt", "-o", "out.txt", "message.txt"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "brelix-cli: cannot write out.txt: Permission denied\n");
+    EXPECT_EQ(readAll(work("out.txt")), "earlier result\n");
+    EXPECT_EQ(namesIn(work("")), (std::vector<std::string>{"message.txt", "out.txt"}));
+    ASSERT_EQ(unlink(work("out.txt").c_str()), 0);
+  }
+  if (!root) GTEST_SKIP() << "files of another owner need root";
+
+  // Root replaces a file of nobody's, which stays nobody's.
+  writeAll(work("out.txt"), "earlier result\n");
+  ownedBy(work("out.txt"), kNobody, kNoGroup, 0640);
+  const RawOutcome replaced = spawn({.arguments = {"encrypt", "-o", "out.txt", "message.txt"}});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(readAll(work("out.txt")), expectedCipher());
+  struct stat status = {};
+  ASSERT_EQ(stat(work("out.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kNobody);
+  EXPECT_EQ(status.st_gid, kNoGroup);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  ASSERT_EQ(unlink(work("out.txt").c_str()), 0);
+
+  if (!canDropRoot) GTEST_SKIP() << "no setpriv to run brelix-cli as nobody";
+  // Nobody may write root's file but not give a new file root as its owner.
+  writeAll(work("out.txt"), "earlier result\n");
+  ownedBy(work("out.txt"), 0, 0, 0666);
+  const RawOutcome refused = runAsUser({"encrypt", "-o", "out.txt", "message.txt"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "brelix-cli: cannot write out.txt without changing its owner or group: Operation not "
+            "permitted\n");
+  EXPECT_EQ(readAll(work("out.txt")), "earlier result\n");
+  EXPECT_EQ(namesIn(work("")), (std::vector<std::string>{"message.txt", "out.txt"}));
 }
 
 // A file that another program writes into between the two passes: brelix-cli opens -o only

@@ -89,6 +89,9 @@ Result<Input, CliError> Input::open(const std::string& path, std::uint64_t memor
   }
   struct stat before = {};
   if (fstat(input.fd_, &before) != 0) return systemError(cannotRead, errno);
+  input.regular_ = S_ISREG(before.st_mode);
+  input.device_ = before.st_dev;
+  input.inode_ = before.st_ino;
 
   // A regular file from where its offset stands (standard input may have been read from
   // already) to its end; one whose size is not to be trusted is read as a pipe is.
@@ -137,6 +140,9 @@ void Input::adopt(HeldInput held) {
 
 Input::Input(Input&& other) noexcept
     : where_(std::move(other.where_)),
+      regular_(other.regular_),
+      device_(other.device_),
+      inode_(other.inode_),
       owned_(std::move(other.owned_)),
       fd_(std::exchange(other.fd_, -1)),
       atOffsets_(other.atOffsets_),
@@ -203,6 +209,14 @@ CliError Input::invalidUtf8(std::uint64_t offset) const {
 
 CliError Input::changed() const {
   return {kExitRefused, changedWhileRead(where_)};
+}
+
+CliStatus Input::checkNotOutput(const std::string& outputPath) const {
+  if (!regular_ || outputPath == kStandardStream) return {};
+  struct stat output = {};
+  if (stat(outputPath.c_str(), &output) != 0) return {};  // Output::open says why
+  if (output.st_dev != device_ || output.st_ino != inode_) return {};
+  return CliError{kExitRefused, where_ + " and " + quoteName(outputPath) + " are the same file"};
 }
 
 }  // namespace brelix

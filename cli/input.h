@@ -14,6 +14,8 @@
 // bytes arrive, and held in memory up to a budget, beyond it in a temporary file
 // (cli/held_input.h). The text is never held as 16-bit characters.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,6 +61,9 @@ class Input {
   CliError invalidUtf8(std::uint64_t offset) const;
   // A file read again that no longer holds what the first pass read.
   CliError changed() const;
+  // Fails when `outputPath` (-o, "-" for standard output) names the file read, under any link:
+  // replacing it would lose the input.
+  CliStatus checkNotOutput(const std::string& outputPath) const;
 
  private:
   Input() = default;
@@ -66,6 +71,10 @@ class Input {
   void adopt(HeldInput held);
 
   std::string where_;
+  // The regular file opened, by device and inode, whatever took fd_'s place since.
+  bool regular_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   FileDescriptor owned_;  // what this input opened itself
   int fd_ = -1;           // owned_, or standard input
   // A regular file read at offsets: its bytes from `start_` on, `size_` of them.

@@ -58,8 +58,13 @@ Result<Key, CliError> readKeyFile(KeyRole role, const std::string& path) {
   key.where = quoteName(path) + " (" + std::string(keySource(role).option) + ")";
   Result<std::string, CliError> bytes = readKeyBytes(path, key.where);
   if (!bytes.ok()) return bytes.error();
-  Result<std::u16string, Utf8Error> text = decodeUtf8(bytes.value(), LineBreaks::kExact);
-  if (!text.ok()) return invalidUtf8(key.where, text.error().offset);
+  // Editors that save UTF-8 may begin it with a byte-order mark, which no one typed as a key.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::string_view body = bytes.value();
+  const std::uint64_t marked = body.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  body.remove_prefix(marked);
+  Result<std::u16string, Utf8Error> text = decodeUtf8(body, LineBreaks::kExact);
+  if (!text.ok()) return invalidUtf8(key.where, marked + text.error().offset);
   key.text = std::move(text).value();
   // A key file is a text file, and editors end its line.
   if (key.text.ends_with(u"\r\n")) {

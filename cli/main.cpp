@@ -41,6 +41,10 @@ CliStatus run(const Options& options) {
   if (!budget.ok()) return budget.error();
   Result<Input, CliError> input = Input::open(options.inputPath, budget.value());
   if (!input.ok()) return input.error();
+  // Before the first pass, which may take long on a large file.
+  if (CliStatus distinct = input.value().checkNotOutput(options.outputPath); !distinct.ok()) {
+    return distinct;
+  }
   OutputSink output(options.outputPath);
   StreamOptions streaming;
   streaming.threads = usableCores();

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/output.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
@@ -132,6 +133,25 @@ mode_t permissionsFor(const struct stat* existing) {
   return 0666 & ~mask;
 }
 
+// The name pattern of the new file: short and in the folder of `target`, so that a target whose
+// name is as long as the system allows still gets one, and the rename stays within the folder.
+std::string newFilePattern(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  return folder + ".brelix-XXXXXX";
+}
+
+// Gives the new file `fd` the owner and group of the file it replaces, as writing into that file
+// would have kept them. Returns 0, or the errno of the failed change (an owner that is not the
+// user, a group that the user is not in).
+int keepOwner(int fd, const struct stat& existing) {
+  struct stat created = {};
+  if (fstat(fd, &created) != 0) return errno;
+  if (created.st_uid == existing.st_uid && created.st_gid == existing.st_gid) return 0;
+  return fchown(fd, existing.st_uid, existing.st_gid) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 Result<Output, CliError> Output::open(const std::string& path) {
@@ -155,11 +175,29 @@ Result<Output, CliError> Output::open(const std::string& path) {
     return output;
   }
   output.target_ = exists ? resolvedTarget(path) : path;
-  std::string pattern = output.target_ + ".XXXXXX";
+  if (exists) {
+    // What the user may not write into is not replaced either, although the folder would
+    // allow it: cp and sort -o refuse it too.
+    if (faccessat(AT_FDCWD, output.target_.c_str(), W_OK, AT_EACCESS) != 0) {
+      return systemError(cannotWrite, errno);
+    }
+    // A new file in its place would leave the file's other names with the old content.
+    if (existing.st_nlink > 1) {
+      return CliError{kExitRefused,
+                      cannotWrite + ": not replacing a file that has other hard links"};
+    }
+  }
+  std::string pattern = newFilePattern(output.target_);
   output.owned_ = createNewFile(pattern);
   if (!output.owned_.valid()) return systemError(cannotWrite, errno);
   output.newFile_ = std::move(pattern);
   output.fd_ = output.owned_.get();
+  if (exists) {
+    if (const int error = keepOwner(output.fd_, existing)) {
+      return systemError(cannotWrite + " without changing its owner or group", error);
+    }
+  }
+  // After the owner, whose change may clear the set-user-ID and set-group-ID bits.
   if (fchmod(output.fd_, permissionsFor(exists ? &existing : nullptr)) != 0) {
     return systemError(cannotWrite, errno);
   }

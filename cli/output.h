@@ -4,13 +4,16 @@
 
 // brelix-cli's output: standard output, or the file named by -o.
 //
-// A file named by -o is written into a new file beside it (its name and ".XXXXXX"), which takes
-// its place only once it is complete: an error leaves no part of the output behind, and a file
-// that was there stays as it was. So does SIGINT, SIGTERM, SIGHUP or SIGXFSZ: the new file is
-// removed and the program ends by the signal (one that was ignored stays ignored). A symbolic
-// link is written through, so its target gets the new file beside it; a link that leads nowhere
-// is refused, as cp refuses it. A device, pipe or socket named by -o (/dev/null, a FIFO) is
-// written into, never replaced.
+// A file named by -o is written into a new file in its folder (".brelix-XXXXXX", short whatever
+// the length of its own name), which takes its place only once it is complete: an error leaves
+// no part of the output behind, and a file that was there stays as it was. So does SIGINT,
+// SIGTERM, SIGHUP or SIGXFSZ: the new file is removed and the program ends by the signal (one
+// that was ignored stays ignored). A file that was there keeps its owner, group and
+// permissions; one whose owner or group cannot be kept, one that the user may not write (as cp
+// refuses it) and one with other hard links (whose names would keep the old content) are
+// refused and stay as they are. A symbolic link is written through, so its target gets the new
+// file beside it; a link that leads nowhere is refused, as cp refuses it. A device, pipe or
+// socket named by -o (/dev/null, a FIFO) is written into, never replaced.
 //
 // Example:
 //   Result<Output, CliError> output = Output::open("note.cipher");
