@@ -22,6 +22,8 @@ log="$debs/piuparts-$release.log"
 args=(--distribution="$release" --mirror="$debian_mirror main" --log-file="$log"
   --extra-repo="deb $debian_mirror $release-updates main"
   --extra-repo="deb http://deb.debian.org/debian-security $release-security main")
+# Debian 13's debconf leaves a scratch folder of its own, which Debian 12's piuparts does not know.
+[ "$release" = trixie ] && args+=(--ignore=/var/cache/debconf/tmp.ci/)
 if [ -n "$old" ]; then
   # The previous release as an archive that the chroot's apt knows, which is what piuparts
   # upgrades from.

@@ -180,9 +180,10 @@ web() {
 # previous release's, built first.
 package_release() {
   local release=$1 out=$2 previous=${3:-}
-  as_root bash "$root/packaging/sbuild.sh" "$release" "$out/$release"
-  as_root bash "$root/packaging/piuparts.sh" "$release" "$out/$release" $previous
-  as_root bash "$root/packaging/autopkgtest.sh" "$release" "$out/$release"
+  # Called where a failure is caught (set -e does not act there), so each step says so itself.
+  as_root bash "$root/packaging/sbuild.sh" "$release" "$out/$release" || return 1
+  as_root bash "$root/packaging/piuparts.sh" "$release" "$out/$release" $previous || return 1
+  as_root bash "$root/packaging/autopkgtest.sh" "$release" "$out/$release" || return 1
 }
 
 package() {
