@@ -62,8 +62,10 @@ SBUILD_CONFIG="$here/sbuildrc" sbuild --chroot-mode=unshare --chroot="$tarball" 
 grep -E '^(100|[0-9]+)% tests passed|^The following tests|^[[:space:]]+[0-9]+ - .*\((Skipped|Failed|Not Run)' \
   "$out/build.log" || true
 grep -E '^skipped: ' "$out/build.log" || true
-echo "== lintian --pedantic ($release)"
-grep -E '^[EWIPX]: brelix' "$out/build.log" || echo "no remarks" 
+if [ -z "${3:-}" ]; then
+  echo "== lintian --pedantic ($release)"
+  grep -E '^[EWIPX]: brelix' "$out/build.log" || echo "no remarks"
+fi
 if [ "$status" -ne 0 ]; then
   tail -n 60 "$out/build.log"
   echo "sbuild.sh: the build or lintian failed (status $status); the whole log: $out/build.log" >&2
