@@ -11,13 +11,15 @@ namespace brelix {
 
 Result<KeySchedule> buildKeySchedule(const CipherState& state, std::size_t N,
                                      std::u16string_view groupKey, std::u16string_view dayKey) {
-  if (state.GAS.size() != kNumA || state.KAS.size() != kNumA) {
-    return CipherError::kAlphabetNotDerived;
-  }
+  // The keys first: a key refused at its derivation leaves its alphabet missing, and the
+  // refusal that names the key tells the user which box to mend.
   const std::optional<std::int32_t> G = StrSumW(groupKey);
   if (!G) return CipherError::kGroupKeyTooLong;
   const std::optional<std::int32_t> D = StrSumW(dayKey);
   if (!D) return CipherError::kDayKeyTooLong;
+  if (state.GAS.size() != kNumA || state.KAS.size() != kNumA) {
+    return CipherError::kAlphabetNotDerived;
+  }
 
   KeySchedule s;
   s.R = static_cast<int>(N % kNumA) + 1;

@@ -50,8 +50,8 @@ struct KeySchedule {
   }
 };
 
-// REQUIRES: state.GAS and state.KAS hold their 94 characters.
-// Fails when a key text has no weighted sum (too long).
+// Fails when a key text has no weighted sum (too long), and then names that key, before it
+// fails with kAlphabetNotDerived when state.GAS or state.KAS lacks its 94 characters.
 Result<KeySchedule> buildKeySchedule(const CipherState& state, std::size_t N,
                                      std::u16string_view groupKey, std::u16string_view dayKey);
 

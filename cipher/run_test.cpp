@@ -194,6 +194,11 @@ TEST_F(RunTest, RefusedKeysAndMissingAlphabets) {
   EXPECT_EQ(DecipherRun(state_, u"a", u"x", tooLong).error(), CipherError::kDayKeyTooLong);
   EXPECT_EQ(DecipherRun(initCipherState(), u"a", u"x", u"y").error(),
             CipherError::kAlphabetNotDerived);
+  // A key refused at its derivation leaves its alphabet missing; the refusal names the key.
+  EXPECT_EQ(EncipherRun(initCipherState(), u"a", tooLong, u"y").error(),
+            CipherError::kGroupKeyTooLong);
+  EXPECT_EQ(DecipherRun(initCipherState(), u"a", u"x", tooLong).error(),
+            CipherError::kDayKeyTooLong);
 }
 
 }  // namespace

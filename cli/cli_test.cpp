@@ -364,7 +364,14 @@ TEST_F(CliTest, ErrorsSayWhatAndWhereAndWriteNothing) {
        {},
        "InitialGroupKey=" + QByteArray(5838, '~') + "\n",
        1,
-       settingsPath() + " [InitialGroupKey]: The group key (GROK) is too long."},
+       settingsPath() + " [InitialGroupKey]: the group key (GROK) is too long for the cipher; "
+                        "write a shorter key"},
+      {{encrypt},
+       "x",
+       {},
+       "[General]\nInitialGroupKey=Swift\n;" + QByteArray(1 << 20, 'x') + "\n",
+       1,
+       settingsPath() + ": the settings file is larger than 1 MiB, which two keys never need"},
       {{encrypt},
        "x",
        {},
@@ -785,7 +792,8 @@ TEST_F(CliFaultTest, TheSettingsFileIsNamedOnOneLineWhateverItsFolderIsCalled) {
       {"[General]\nInitialKeyOfTheDay=Fri, 08/6\n",
        " [InitialKeyOfTheDay]: the value is not a single text; put it in double quotes"},
       {"[General]\nInitialGroupKey=" + std::string(5838, '~') + "\n",
-       " [InitialGroupKey]: The group key (GROK) is too long."},
+       " [InitialGroupKey]: the group key (GROK) is too long for the cipher; write a shorter "
+       "key"},
       {std::nullopt, ": the settings file is not a regular file"},
   };
   for (const Case& c : cases) {

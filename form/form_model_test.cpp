@@ -120,8 +120,14 @@ TEST(FormModelTest, aTooLongInitialKeyIsToldAtStartUpAndLeftUnderived) {
   EXPECT_EQ(form.text(Box::Grok), kTooLong);
   EXPECT_EQ(form.text(Box::Kod), kDayKeyFillIn);
   EXPECT_TRUE(form.state().GAS.empty());
-  // Until the box holds a key that derives, Encript has no keyed group alphabet to work with.
-  EXPECT_EQ(form.Command1_Click(), told(refusal(CipherError::kAlphabetNotDerived)));
+  // Until the box holds a key that derives, Encript and Decript refuse that key by name, so the
+  // user learns which box to mend (and the face hands it the focus) rather than of a missing
+  // alphabet.
+  EXPECT_EQ(form.Command1_Click(), told(refusal(CipherError::kGroupKeyTooLong)));
+  EXPECT_EQ(form.Command2_Click(true), told(refusal(CipherError::kGroupKeyTooLong)));
+  form.setText(Box::Grok, u"Swift");
+  EXPECT_EQ(form.Grok_LostFocus(false), Reply{});
+  EXPECT_EQ(form.Command1_Click(), rewrote({Box::Cypher}));
 }
 
 TEST(FormModelTest, aKeyBoxLosingTheFocusDerivesItsAlphabetAgain) {

@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 #include <optional>
 
+#include "cipher/alphabet.h"
+
 namespace brelix {
 namespace {
 
@@ -114,11 +116,16 @@ Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
   const QFileInfo info(path);
   // Opening a FIFO or a device for reading could wait for ever, or read without end.
   if (!info.isFile()) return refuseFile(SettingsCause::kNotRegularFile);
+  // The size is asked before the file is opened, and the read stops one byte past the limit, so
+  // that a file that grows meanwhile is not read whole either (only QSettings, reading the file
+  // once more below, would meet a file that grew after this read).
+  if (info.size() > kSettingsFileLimit) return refuseFile(SettingsCause::kTooLarge);
   QFile raw(path);
   if (!raw.open(QIODevice::ReadOnly)) {
     return refuseFile(SettingsCause::kUnreadable, raw.errorString().toStdString());
   }
-  const QByteArray content = raw.readAll();
+  const QByteArray content = raw.read(kSettingsFileLimit + 1);
+  if (content.size() > kSettingsFileLimit) return refuseFile(SettingsCause::kTooLarge);
 
   if (const std::optional<QByteArray> value = rawValue(content, name)) {
     if (!isValidUtf8(*value)) return refuseValue(SettingsCause::kNotUtf8);
@@ -135,7 +142,13 @@ Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
     return InitialKey{std::u16string(setting.shippedDefault), std::move(file)};
   }
   if (value.typeId() != QMetaType::QString) return refuseValue(SettingsCause::kNotSingleText);
-  return InitialKey{value.toString().toStdU16String(), std::move(file)};
+  std::u16string text = value.toString().toStdU16String();
+  // The very rule by which the window refuses a key typed into its box: read anyway, the key
+  // would stay in the box without a keyed alphabet, and every Encript would be refused.
+  if (!deriveKeyedAlphabet(initCipherState(), role, text).ok()) {
+    return refuseValue(SettingsCause::kKeyTooLong);
+  }
+  return InitialKey{std::move(text), std::move(file)};
 }
 
 }  // namespace brelix

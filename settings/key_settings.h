@@ -9,8 +9,10 @@
 //
 // A value that holds ";" or "," must be written in double quotes: unquoted, INI files take ";"
 // as the start of a comment and "," as a list separator. Such a value is refused rather than
-// read cut short, and so is a value that is not UTF-8.
+// read cut short, and so is a value that is not UTF-8, a key that the window would refuse as too
+// long, and a file larger than kSettingsFileLimit.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,10 @@ inline constexpr std::string_view kDayKeySetting = "InitialKeyOfTheDay";
 // The shipped defaults, for a settings file that does not hold the key.
 inline constexpr std::u16string_view kDefaultGroupKey = u"Heron#2";
 inline constexpr std::u16string_view kDefaultDayKey = u"Fri; 08/6";
+
+// A settings file larger than this is refused unread: two keys never need it, and reading an
+// endless or huge file would hold up the start.
+inline constexpr std::int64_t kSettingsFileLimit = std::int64_t{1} << 20;
 
 // What the settings file holds for each key: the setting's name and its shipped default.
 // Example: keySetting(KeyRole::kDay).name == "InitialKeyOfTheDay".
@@ -49,9 +55,11 @@ enum class SettingsCause {
   kNotRegularFile,     // the file as a whole: a FIFO, a device, a folder
   kUnreadable,         // the file as a whole could not be opened or read
   kMalformed,          // the file as a whole could not be parsed
+  kTooLarge,           // the file as a whole is larger than kSettingsFileLimit
   kNotUtf8,            // the key's value
   kUnquotedSemicolon,  // the key's value holds a ";" outside double quotes
   kNotSingleText,      // the key's value is a list or another kind of value
+  kKeyTooLong,         // the key's value has no weighted sum, as a key box's text would be refused
 };
 
 // A refused setting, as fields: each program puts them together where it shows them (the
@@ -67,7 +75,8 @@ struct SettingsError {
 };
 
 // Why the setting gives no text and how to mend it, as one clause without the file or a final
-// full stop (the key's name only in the example of a mend). UTF-8.
+// full stop (the setting's name only in the example of a mend; a key too long is named as its
+// box is, "the group key (GROK)"). UTF-8.
 // Example: causeText({file, KeyRole::kDay, SettingsCause::kNotSingleText}) ==
 // "the value is not a single text; put it in double quotes".
 std::string causeText(const SettingsError& error);
@@ -78,9 +87,11 @@ std::optional<InitialKey> keyWithoutSettingsFile(KeyRole role);
 
 // Reads the initial key of `role`; without a settings file, or without the key in it, the
 // shipped default. Fails when the settings file is not a regular file (a FIFO is refused
-// without being opened, so the call never waits), cannot be read or parsed, or when the value
-// holds a ";" outside double quotes, is not valid UTF-8, or is not a single text (an unquoted
-// list, for example). Never writes the file.
+// without being opened, so the call never waits), is larger than kSettingsFileLimit (refused
+// without being read), cannot be read or parsed, or when the value holds a ";" outside double
+// quotes, is not valid UTF-8, is not a single text (an unquoted list, for example), or is a key
+// too long for the cipher (deriveKeyedAlphabet refuses it). A key that is read can therefore
+// always be derived. Never writes the file.
 Result<InitialKey, SettingsError> readInitialKey(KeyRole role);
 
 }  // namespace brelix

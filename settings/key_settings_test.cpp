@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -61,6 +63,10 @@ constexpr KeyRole kDay = KeyRole::kDay;
 constexpr KeyRole kGroup = KeyRole::kGroup;
 const char* const kQuoteIt = "put the value in double quotes";
 const char* const kNotUtf8 = "not valid UTF-8";
+// The longest run of "~" that has a weighted sum: 126 * n * (n + 1) / 2 stays within
+// 2,147,483,647 up to n = 5837.
+const QByteArray kLongestKey(5837, '~');
+const QByteArray kTooLongKey(5838, '~');
 
 const Case kCases[] = {
     {"no file", std::nullopt, kDay, u"Fri; 08/6"},
@@ -111,6 +117,28 @@ const Case kCases[] = {
     {"surrogate half", "[General]\nInitialKeyOfTheDay=\"\xED\xA0\x80\"\n", kDay, {}, kNotUtf8},
     {"the other key not UTF-8", "[General]\nInitialGroupKey=\"\xFF\"\nInitialKeyOfTheDay=Mon\n",
      kDay, u"Mon"},
+    {"longest key", "[General]\nInitialGroupKey=" + kLongestKey + "\n", kGroup,
+     std::u16string(5837, u'~')},
+    {"key too long",
+     "[General]\nInitialGroupKey=" + kTooLongKey + "\n",
+     kGroup,
+     {},
+     "the group key (GROK) is too long"},
+    {"key of the day too long",
+     "[General]\nInitialKeyOfTheDay=\"" + kTooLongKey + "\"\n",
+     kDay,
+     {},
+     "the key of the day (KOD) is too long"},
+    {"6,000 tildes",
+     "[General]\nInitialGroupKey=" + QByteArray(6000, '~') + "\n",
+     kGroup,
+     {},
+     "too long"},
+    // Weighed by the code page's codes: 5,838 "~" pass the limit, 5,838 "}" (125) do not.
+    {"long key of lower codes", "[General]\nInitialKeyOfTheDay=" + QByteArray(5838, '}') + "\n",
+     kDay, std::u16string(5838, u'}')},
+    {"the other key too long", "[General]\nInitialGroupKey=" + kTooLongKey + "\n", kDay,
+     u"Fri; 08/6"},
 };
 
 TEST(KeySettingsTest, ReadsOrRefusesEachValueAsWritten) {
@@ -145,6 +173,86 @@ TEST(KeySettingsTest, TheRefusalOfASemicolonSaysHowToMendIt) {
             "comment; put the value in double quotes, as in InitialKeyOfTheDay=\"...\"");
   // The key itself, a secret, is not repeated in the message.
   EXPECT_EQ(causeText(key.error()).find("08/6"), std::string::npos);
+}
+
+// Too long is told as the key box would tell it, without repeating the key.
+TEST(KeySettingsTest, TheRefusalOfATooLongKeyNamesTheKeyAndNotItsText) {
+  const Settings settings;
+  settings.write("[General]\nInitialKeyOfTheDay=" + kTooLongKey +
+                 "\nInitialGroupKey=" + kTooLongKey + "\n");
+  const struct {
+    KeyRole role;
+    const char* text;
+  } cases[] = {
+      {kGroup, "the group key (GROK) is too long for the cipher; write a shorter key"},
+      {kDay, "the key of the day (KOD) is too long for the cipher; write a shorter key"},
+  };
+  for (const auto& c : cases) {
+    const Result<InitialKey, SettingsError> key = readInitialKey(c.role);
+    ASSERT_FALSE(key.ok());
+    EXPECT_EQ(key.error(),
+              (SettingsError{settings.file(), c.role, SettingsCause::kKeyTooLong, {}}));
+    EXPECT_EQ(causeText(key.error()), c.text);
+  }
+}
+
+// Bytes this process has read so far, as Linux counts them; none where /proc does not tell.
+std::optional<long long> bytesRead() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return std::nullopt;
+  for (const QByteArray& line : io.readAll().split('\n')) {
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  }
+  return std::nullopt;
+}
+
+// A file past the limit is refused as a whole, for both keys, before it is read: a file of
+// 1 MiB is still read, one byte more is not, nor a vast (sparse) one.
+TEST(KeySettingsTest, ASettingsFileLargerThanOneMebibyteIsRefusedUnread) {
+  const struct {
+    const char* name;
+    qint64 size;
+    bool refused;
+  } cases[] = {
+      {"1 MiB", kSettingsFileLimit, false},
+      {"1 MiB and a byte", kSettingsFileLimit + 1, true},
+      {"8 GiB", qint64{8} << 30, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Settings settings;
+    {
+      // The keys first, then comment lines up to the size; a sparse file past a few MiB.
+      QByteArray content = "[General]\nInitialGroupKey=\"Swift\"\nInitialKeyOfTheDay=Mon\n";
+      const qint64 written = std::min<qint64>(c.size, kSettingsFileLimit + 1);
+      while (content.size() < written) {
+        content += ';' + QByteArray(std::min<qint64>(written - content.size() - 2, 70), 'x') + '\n';
+      }
+      content.truncate(written);
+      settings.write(content);
+      QFile file(settings.path());
+      ASSERT_TRUE(file.resize(c.size));
+      ASSERT_EQ(QFileInfo(settings.path()).size(), c.size);
+    }
+    for (const KeyRole role : {kGroup, kDay}) {
+      const std::optional<long long> before = bytesRead();
+      const Result<InitialKey, SettingsError> key = readInitialKey(role);
+      const std::optional<long long> after = bytesRead();
+      if (!c.refused) {
+        ASSERT_TRUE(key.ok()) << causeText(key.error());
+        EXPECT_EQ(key.value().text, role == kGroup ? u"Swift" : u"Mon");
+        continue;
+      }
+      ASSERT_FALSE(key.ok()) << "read as a key of " << key.value().text.size() << " characters";
+      EXPECT_EQ(key.error(),
+                (SettingsError{settings.file(), std::nullopt, SettingsCause::kTooLarge, {}}));
+      EXPECT_EQ(causeText(key.error()),
+                "the settings file is larger than 1 MiB, which two keys never need");
+      if (before && after) {
+        EXPECT_LT(*after - *before, kSettingsFileLimit);
+      }
+    }
+  }
 }
 
 // A FIFO would block the start until some program wrote into it; it is refused without being

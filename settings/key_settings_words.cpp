@@ -5,6 +5,8 @@
 // uses without loading the reader.
 #include "settings/key_settings.h"
 
+#include "cipher/key_role.h"
+
 namespace brelix {
 
 std::optional<InitialKey> keyWithoutSettingsFile(KeyRole role) {
@@ -28,6 +30,8 @@ std::string causeText(const SettingsError& error) {
                                   : "cannot read the settings file: " + error.detail;
     case SettingsCause::kMalformed:
       return "the settings file is malformed";
+    case SettingsCause::kTooLarge:
+      return "the settings file is larger than 1 MiB, which two keys never need";
     case SettingsCause::kNotUtf8:
       return "the value is not valid UTF-8; save the settings file as UTF-8";
     case SettingsCause::kUnquotedSemicolon: {
@@ -39,6 +43,12 @@ std::string causeText(const SettingsError& error) {
     }
     case SettingsCause::kNotSingleText:
       return "the value is not a single text; put it in double quotes";
+    case SettingsCause::kKeyTooLong: {
+      if (!error.key) break;
+      const KeyRoleInfo& role = keyRole(*error.key);
+      return "the " + std::string(role.name) + " (" + std::string(role.label) +
+             ") is too long for the cipher; write a shorter key";
+    }
   }
   return "the setting cannot be used";
 }

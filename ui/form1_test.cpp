@@ -314,28 +314,43 @@ class Form1Test : public QObject {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("told");  // in the one message, in this order
     QTest::addColumn<QString>("grok");
+    QTest::addColumn<QString>("kod");
     QTest::newRow("unquoted list") << QByteArray("[General]\nInitialKeyOfTheDay=Mon, 3/4\n")
-                                   << QStringList{"[InitialKeyOfTheDay]: the value is not a single "
+                                   << QStringList{" [InitialKeyOfTheDay]: the value is not a single "
                                                   "text; put it in double quotes.",
                                                   "The KOD box starts with the shipped default."}
-                                   << "Heron#2";
+                                   << "Heron#2" << "Fri; 08/6";
     QTest::newRow("unquoted semicolon")
         << QByteArray("[General]\nInitialGroupKey=Swift\nInitialKeyOfTheDay=Fri; 08/6\n")
-        << QStringList{"[InitialKeyOfTheDay]: the value holds a \";\" outside double quotes",
+        << QStringList{" [InitialKeyOfTheDay]: the value holds a \";\" outside double quotes",
                        "put the value in double quotes, as in InitialKeyOfTheDay=\"...\".",
                        "The KOD box starts with the shipped default."}
-        << "Swift";
+        << "Swift"
+        << "Fri; 08/6";
     QTest::newRow("both keys")
         << QByteArray("[General]\nInitialGroupKey=\"Caf\xE9\"\nInitialKeyOfTheDay=a;b\n")
-        << QStringList{"[InitialGroupKey]: the value is not valid UTF-8",
+        << QStringList{" [InitialGroupKey]: the value is not valid UTF-8",
                        "The GROK box starts with the shipped default.",
                        "[InitialKeyOfTheDay]: ", "The KOD box starts with the shipped default."}
-        << "Heron#2";
+        << "Heron#2"
+        << "Fri; 08/6";
+    // Told as any other setting, over the window, and never as a key box without its alphabet.
+    QTest::newRow("a key too long")
+        << ("[General]\nInitialGroupKey=" + QByteArray(6000, '~') + "\nInitialKeyOfTheDay=Mon\n")
+        << QStringList{" [InitialGroupKey]: the group key (GROK) is too long for the cipher; "
+                       "write a shorter key.\nThe GROK box starts with the shipped default."}
+        << "Heron#2" << "Mon";
+    QTest::newRow("a file over 1 MiB")
+        << ("[General]\nInitialGroupKey=Swift\n;" + QByteArray(1 << 20, 'x') + "\n")
+        << QStringList{": the settings file is larger than 1 MiB, which two keys never need.\n"
+                       "Both key boxes start with the shipped defaults."}
+        << "Heron#2" << "Fri; 08/6";
   }
   void anUnusableSettingIsToldOverTheWindowAndTheDefaultServes() {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, told);
     QFETCH(QString, grok);
+    QFETCH(QString, kod);
     writeSettings(content);
     const InitialKeys keys = readInitialKeys();
     MessageBoxAnswerer answerer;
@@ -348,13 +363,18 @@ class Form1Test : public QObject {
       at = message.indexOf(part, at);
       QVERIFY2(at >= 0, qPrintable(part + QLatin1String(" not in: ") + message));
     }
-    QVERIFY(message.startsWith(settingsFile() + QLatin1String(" [")));
+    QVERIFY(message.startsWith(settingsFile() + told.front()));
     QCOMPARE(answerer.seen[0].title, "Brelix MessageBox");
     QVERIFY(answerer.seen[0].overShownParent);
-    QCOMPARE(text(*window, "Kod"), u"Fri; 08/6");
+    QCOMPARE(text(*window, "Kod"), kod.toStdU16String());
     QCOMPARE(text(*window, "Grok"), grok.toStdU16String());
     QTest::qWait(50);
     QCOMPARE(answerer.seen.size(), 1u);  // told once
+    // The keys the boxes start with serve at once.
+    QTest::mouseClick(&button(*window, "Command1"), Qt::LeftButton);
+    QCOMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(text(*window, "Cypher"), engineCipher(u"Enter your message here.",
+                                                   grok.toStdU16String(), kod.toStdU16String()));
   }
 
   // One refusal for both boxes, whatever the settings folder is called: a name that holds " ["
