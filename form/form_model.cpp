@@ -108,9 +108,12 @@ Reply FormModel::Command2_Click(bool webFix) {
   return rewrite(Box::InMsg, std::move(message.value()));
 }
 
-Reply FormModel::Command3_Click(std::optional<std::u16string> clipboardText) {
+Reply FormModel::Command3_Click(std::optional<std::u16string> clipboardText, bool partLeftOut) {
   Reply reply = rewrite(Box::Cypher, std::move(clipboardText).value_or(std::u16string()));
   reply.focus = Control::Command2;
+  if (partLeftOut) {
+    reply.messages.push_back({std::string(kPartLeftOutPrompt), std::string(kMessageBoxTitle)});
+  }
   return reply;
 }
 

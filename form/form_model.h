@@ -52,6 +52,9 @@ std::string_view name(CheckBox box);
 inline constexpr std::string_view kMessageBoxTitle = "Brelix MessageBox";
 inline constexpr std::u16string_view kStartMessage = u"Enter your message here.";
 inline constexpr std::string_view kAboutPrompt = "Thank You for using Brelix";
+inline constexpr std::string_view kPartLeftOutPrompt =
+    "Part of the clipboard's text was left out: the clipboard handed it over only up to a NUL "
+    "character. Copy it again from a program that offers it as UTF-8.";
 
 // A modal box with an OK button only and no icon. UTF-8.
 struct Message {
@@ -120,8 +123,9 @@ class FormModel {
   // REQUIRES and refusals as Command1_Click.
   Reply Command2_Click(bool webFix);
   // Paste: Cypher replaced by the clipboard's plain text, or emptied when it holds none; the
-  // focus on Decript.
-  Reply Command3_Click(std::optional<std::u16string> clipboardText);
+  // focus on Decript. `partLeftOut`: the face could read only part of the clipboard's text,
+  // which the user is then told (kPartLeftOutPrompt) rather than left to find out.
+  Reply Command3_Click(std::optional<std::u16string> clipboardText, bool partLeftOut = false);
   // Copy: the whole of Cypher offered to the clipboard; the focus on Encript.
   Reply Command4_Click() const;
   // New: SrcMsg emptied; the focus in SrcMsg.

@@ -16,6 +16,7 @@
 #include <QTextLayout>
 #include <functional>
 
+#include "testing/keyed_engine.h"
 #include "ui/window_test_support.h"
 
 namespace brelix::ui {
@@ -122,6 +123,42 @@ class CommandsTest : public QObject {
     setBoxText(textBox(*window_, "Cypher"), u"overwritten");
     QTest::mouseClick(&button(*window_, "Command3"), Qt::LeftButton);
     QCOMPARE(text(*window_, "Cypher"), kCipher);
+  }
+
+  // A NUL is a control character like a line break: Paste keeps it and what follows, and
+  // Decript keeps it in its place in the message.
+  void aNulSurvivesPasteAndDecript() {
+    const KeyedEngine engine(u"Heron#2", u"Fri; 08/6");
+    const std::u16string message(u"Hi\0there", 8);
+    const std::u16string cipher = engine.cipherText(message);
+    QCOMPARE(cipher.find(u'\0'), 2u);
+    QGuiApplication::clipboard()->setMimeData(new testing::CutAtNulMimeData(
+        {{QStringLiteral("text/plain;charset=utf-8"), QString::fromStdU16String(cipher).toUtf8()}},
+        false));
+    MessageBoxAnswerer answerer;
+
+    QTest::mouseClick(&button(*window_, "Command3"), Qt::LeftButton);
+    QCOMPARE(text(*window_, "Cypher"), cipher);
+    QCOMPARE(focusName(), "Command2");
+    QTest::mouseClick(&button(*window_, "Command2"), Qt::LeftButton);
+    QCOMPARE(text(*window_, "InMsg"), message + u"\r\n");
+    QVERIFY(answerer.seen.empty());
+  }
+
+  // Where the clipboard gives a text only up to a NUL, Paste says that the rest was left out.
+  void aPasteCutShortAtANulIsTold() {
+    QGuiApplication::clipboard()->setMimeData(new testing::CutAtNulMimeData(
+        {{QStringLiteral("text/plain"), QByteArray("Xq\xE9\0!B", 6)}}, true));
+    MessageBoxAnswerer answerer;
+
+    QTest::mouseClick(&button(*window_, "Command3"), Qt::LeftButton);
+
+    QTRY_COMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(answerer.seen[0].text, QLatin1String(form::kPartLeftOutPrompt));
+    QCOMPARE(answerer.seen[0].title, QLatin1String(form::kMessageBoxTitle));
+    QCOMPARE(text(*window_, "Cypher"), u"Xq\u00E9");
+    // The window's focus, which it gets back as it is active again.
+    QCOMPARE(window_->focusWidget(), &button(*window_, "Command2"));
   }
 
   void newEmptiesOnlyTheOutgoingMessage() {

@@ -411,9 +411,9 @@ void Form1::Command2_Click() {
 
 void Form1::Command3_Click() {
   const BusyCursor busy;
-  carryOut(model_.Command3_Click(clipboardHasFormat(kPlainTextFormat)
-                                     ? std::optional<std::u16string>(clipboardText())
-                                     : std::nullopt));
+  if (!clipboardHasFormat(kPlainTextFormat)) return carryOut(model_.Command3_Click(std::nullopt));
+  ClipboardText pasted = clipboardText();
+  carryOut(model_.Command3_Click(std::move(pasted.text), pasted.partLeftOut));
 }
 
 void Form1::Command4_Click() {

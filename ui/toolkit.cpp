@@ -14,9 +14,11 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSpacerItem>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTextDocument>
 #include <algorithm>
+#include <optional>
 
 namespace brelix::ui {
 namespace {
@@ -35,6 +37,10 @@ const QStringList& richTextMimeTypes() {
   static const QStringList types{QStringLiteral("text/rtf"), QStringLiteral("text/richtext")};
   return types;
 }
+
+// The types of plain text that hold UTF-8 whatever the platform, in the order they are read:
+// the MIME name, then X11's, which Wayland clients offer too.
+constexpr const char* kUtf8TextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING"};
 
 }  // namespace
 
@@ -110,7 +116,11 @@ bool clipboardHasFormat(int format) {
   if (data == nullptr) return false;
   switch (format) {
     case kPlainTextFormat:
-      return data->hasText();
+      // Qt's hasText() asks for "text/plain" alone, which some programs leave out beside
+      // their UTF-8 types.
+      return data->hasText() ||
+             std::any_of(std::begin(kUtf8TextTypes), std::end(kUtf8TextTypes),
+                         [data](const char* type) { return data->hasFormat(QLatin1String(type)); });
     case kRichTextFormat:
       return std::any_of(richTextMimeTypes().begin(), richTextMimeTypes().end(),
                          [data](const QString& type) { return data->hasFormat(type); });
@@ -119,8 +129,35 @@ bool clipboardHasFormat(int format) {
   }
 }
 
-std::u16string clipboardText() {
-  return toU16(QGuiApplication::clipboard()->text());
+ClipboardText clipboardText() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr) return {};
+  const auto nuls = [](std::u16string_view text) {
+    return std::count(text.begin(), text.end(), u'\0');
+  };
+  // Qt's reading as text keeps what bytes cannot carry, such as the lone surrogate halves of this
+  // window's own Copy; the bytes serve where that reading stopped short or found no type it reads.
+  std::u16string text = toU16(data->text());
+  std::optional<QByteArray> bytes;
+  for (const char* type : kUtf8TextTypes) {
+    if (!data->hasFormat(QLatin1String(type))) continue;
+    bytes = data->data(QLatin1String(type));
+    break;
+  }
+  if (!bytes && data->hasFormat(QStringLiteral("text/plain"))) {
+    bytes = data->data(QStringLiteral("text/plain"));
+  }
+  if (!bytes) return {std::move(text)};
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  std::u16string read = toU16(decoder.decode(*bytes));
+  if (!decoder.hasError()) {
+    if (read.size() > text.size() || nuls(read) > nuls(text)) return {std::move(read)};
+    return {std::move(text)};
+  }
+  // "text/plain" in another charset is Qt's to read; its bytes only tell whether that reading
+  // left NULs out, and with them perhaps what follows.
+  const bool partLeftOut = bytes->count('\0') > nuls(text);
+  return {std::move(text), partLeftOut};
 }
 
 ClipboardContent::ClipboardContent() : data_(std::make_unique<QMimeData>()) {}

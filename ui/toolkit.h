@@ -58,10 +58,23 @@ inline constexpr int kPlainTextFormat = 1;
 // Offered under both MIME names that programs ask for: "text/rtf" and "text/richtext".
 inline constexpr int kRichTextFormat = -16639;
 
-// True when the clipboard holds data readable in `format`, asked at the moment of the call.
+// True when the clipboard holds data readable in `format`, asked at the moment of the call; plain
+// text also when it is offered under a UTF-8 type alone.
 bool clipboardHasFormat(int format);
-// The clipboard's whole plain text, as it is at the moment of the call.
-std::u16string clipboardText();
+// The clipboard's plain text, as it is at the moment of the call.
+struct ClipboardText {
+  // Every character, a NUL (U+0000) and what follows it included: the cipher keeps a NUL in
+  // its place as it keeps every other control character.
+  std::u16string text;
+  // The text stops short of the clipboard's: it was offered only in a charset other than UTF-8,
+  // and the platform's reading of that left out NUL characters and perhaps what follows them.
+  bool partLeftOut = false;
+};
+// A platform's reading of the clipboard as text may stop at a NUL; the bytes never do. The
+// UTF-8 bytes of "text/plain;charset=utf-8", else of "UTF8_STRING" (the X11 name, which Wayland
+// clients offer too), else of "text/plain" when they are UTF-8, are the text where they hold
+// more characters or more NULs than Qt's reading.
+ClipboardText clipboardText();
 
 // A whole content for the clipboard, built before it is written. It starts cleared, holding
 // nothing, and each setText offers one more format beside the ones set before.

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The toolkit layer's text boxes: what the handlers read is what the box holds.
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 
@@ -87,7 +88,7 @@ class ToolkitTest : public QObject {
   // Adding the rich text must leave the plain text as it was set, even where UTF-8 cannot
   // carry it: a Paste in this window gives back what Copy put there.
   void clipboardKeepsThePlainTextBesideTheRichText() {
-    const char16_t broken[] = {0xDC00, u'a', 0xD800, u'\r', u'\n', u'~', 0xDBFF};
+    const char16_t broken[] = {0xDC00, u'a', 0xD800, u'\r', u'\n', u'\0', u'~', 0xDBFF};
     const std::u16string text(broken, std::size(broken));
     ClipboardContent content;
     content.setText(text, kPlainTextFormat);
@@ -95,7 +96,53 @@ class ToolkitTest : public QObject {
     clipboardWrite(std::move(content));
     QVERIFY(clipboardHasFormat(kPlainTextFormat));
     QVERIFY(clipboardHasFormat(kRichTextFormat));
-    QCOMPARE(QString::fromStdU16String(clipboardText()), QString::fromStdU16String(text));
+    const ClipboardText pasted = clipboardText();
+    QCOMPARE(QString::fromStdU16String(pasted.text), QString::fromStdU16String(text));
+    QVERIFY(!pasted.partLeftOut);
+  }
+
+  // A NUL and what follows it are read wherever the clipboard offers the text's UTF-8 bytes,
+  // whatever its reading as text gives; where it offers none, the text is told as cut short.
+  void clipboardTextKeepsANulAndWhatFollows_data() {
+    using Types = std::vector<std::pair<QString, QByteArray>>;
+    QTest::addColumn<Types>("types");
+    QTest::addColumn<bool>("latin1");  // "text/plain" holds Latin-1
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("partLeftOut");
+    const QString plain = QStringLiteral("text/plain");
+    const QString utf8 = QStringLiteral("text/plain;charset=utf-8");
+    const QString x11 = QStringLiteral("UTF8_STRING");
+    const auto withNuls = [](const char16_t* text, qsizetype size) {
+      return QString::fromUtf16(text, size);
+    };
+    QTest::newRow("UTF-8 type") << Types{{utf8, QByteArray("abc\0def", 7)}} << false
+                                << withNuls(u"abc\0def", 7) << false;
+    QTest::newRow("UTF8_STRING beside Latin-1")
+        << Types{{plain, QByteArray("caf\xE9\0d", 6)}, {x11, QByteArray("caf\xC3\xA9\0d", 7)}}
+        << true << withNuls(u"caf\u00E9\0d", 6) << false;
+    QTest::newRow("UTF-8 text/plain, NULs at both ends")
+        << Types{{plain, QByteArray("\0a\0\0b\0", 6)}} << false << withNuls(u"\0a\0\0b\0", 6)
+        << false;
+    QTest::newRow("Latin-1 text/plain alone") << Types{{plain, QByteArray("caf\xE9\0def", 8)}}
+                                              << true << QStringLiteral("caf\u00E9") << true;
+    QTest::newRow("Latin-1 without a NUL")
+        << Types{{plain, QByteArray("caf\xE9")}} << true << QStringLiteral("caf\u00E9") << false;
+    QTest::newRow("UTF8_STRING alone") << Types{{QStringLiteral("UTF8_STRING"), QByteArray("Xq3")}}
+                                       << false << QStringLiteral("Xq3") << false;
+    QTest::newRow("no NUL") << Types{{plain, QByteArray("Xq3!\r\nB")}} << false
+                            << QStringLiteral("Xq3!\r\nB") << false;
+  }
+  void clipboardTextKeepsANulAndWhatFollows() {
+    using Types = std::vector<std::pair<QString, QByteArray>>;
+    QFETCH(Types, types);
+    QFETCH(bool, latin1);
+    QFETCH(QString, text);
+    QFETCH(bool, partLeftOut);
+    QGuiApplication::clipboard()->setMimeData(new testing::CutAtNulMimeData(types, latin1));
+    QVERIFY(clipboardHasFormat(kPlainTextFormat));
+    const ClipboardText pasted = clipboardText();
+    QCOMPARE(QString::fromStdU16String(pasted.text), text);
+    QCOMPARE(pasted.partLeftOut, partLeftOut);
   }
 };
 

@@ -3,13 +3,15 @@
 #pragma once
 
 // What the window tests share: a settings folder of their own, the window's controls by name,
-// the state of every box at once, and message boxes answered as they open.
+// the state of every box at once, message boxes answered as they open, and clipboard data whose
+// reading as text is cut short.
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 #include <QWindow>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/form1.h"
@@ -121,6 +124,39 @@ class MessageBoxAnswerer {
   }
 
   QTimer timer_;
+};
+
+// Clipboard data as a platform hands it over when its reading as text goes through C strings:
+// that reading stops at the first NUL, while the bytes of each type are whole. A type named
+// "text/plain" holds Latin-1 when `latin1` says so; every other type holds UTF-8.
+class CutAtNulMimeData : public QMimeData {
+ public:
+  CutAtNulMimeData(std::vector<std::pair<QString, QByteArray>> types, bool latin1)
+      : types_(std::move(types)), latin1_(latin1) {}
+
+  QStringList formats() const override {
+    QStringList names;
+    for (const auto& type : types_) names << type.first;
+    return names;
+  }
+  bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType as) const override {
+    for (const auto& [name, bytes] : types_) {
+      if (name != type) continue;
+      if (as.id() != QMetaType::QString) return bytes;
+      const qsizetype nul = bytes.indexOf('\0');
+      const QByteArray head = nul < 0 ? bytes : bytes.left(nul);
+      return latin1_ && name == QLatin1String("text/plain") ? QString::fromLatin1(head)
+                                                            : QString::fromUtf8(head);
+    }
+    return {};
+  }
+
+ private:
+  std::vector<std::pair<QString, QByteArray>> types_;
+  bool latin1_;
 };
 
 }  // namespace brelix::ui::testing
