@@ -14,7 +14,10 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWindow>
+#include <algorithm>
 
 #include "form/descriptions.h"
 #include "ui/accessibility.h"
@@ -112,6 +115,23 @@ QPushButton* createButton(QWidget* parent, const char* name, const QString& capt
   button->setFocusPolicy(Qt::StrongFocus);
   button->setAutoDefault(true);
   return button;
+}
+
+// Grows a check box laid out lower than its style draws it (192 twips are 13 pixels, Fusion's
+// indicator is 14), so that the indicator's bottom line is not cut off: to the indicator's
+// height or a line of its caption, whichever is more, about its middle, which keeps the caption
+// in line with the label beside it. No other control moves.
+void fitHeightToStyle(QCheckBox& control) {
+  QStyleOptionButton option;
+  option.initFrom(&control);
+  const int needed =
+      std::max(control.style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, &control),
+               control.fontMetrics().height());
+  QRect place = control.geometry();
+  if (needed <= place.height()) return;
+  place.moveTop(place.top() - (needed - place.height()) / 2);
+  place.setHeight(needed);
+  control.setGeometry(place);
 }
 
 // The label names the control for accessibility tools and, being its buddy, shows a doubled
@@ -250,6 +270,7 @@ void Form1::createMessagePanel() {
   Web->setText(QStringLiteral("Web Fix"));
   Web->setFont(arial(7.8));
   Web->setChecked(true);
+  fitHeightToStyle(*Web);
   InMsg = makeControl<TextBox>(Frame2, "InMsg", twipsRect(120, 3240, 4400, 1045));
   InMsg->setBuiltInSelectAll(false);
   setBoxText(*InMsg, u"View decoded messages here.\r\n");

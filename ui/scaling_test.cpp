@@ -1,11 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
 // The window at a fractional scale factor (QT_SCALE_FACTOR, set by the test's registration):
-// every text box and button is drawn whole, its frame closed on all four sides.
+// every text box and button is drawn whole, its frame closed on all four sides, and so is every
+// check box's indicator.
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include "ui/window_test_support.h"
@@ -45,6 +49,26 @@ bool edgeDrawn(const QImage& image, const QRect& area, Qt::Edge edge, int depth)
   return false;
 }
 
+// The device pixels of `rect`, in `control`'s coordinates, within the grab of `window` at `scale`,
+// its outer lines included.
+QRect deviceArea(const QWidget& window, const QWidget& control, const QRect& rect, qreal scale) {
+  const QRectF logical(control.mapTo(&window, rect.topLeft()), rect.size());
+  return QRect(QPoint(qFloor(logical.left() * scale), qFloor(logical.top() * scale)),
+               QPoint(qCeil(logical.right() * scale) - 1, qCeil(logical.bottom() * scale) - 1));
+}
+
+const struct {
+  Qt::Edge edge;
+  const char* name;
+} kEdges[] = {{Qt::TopEdge, "top"},
+              {Qt::BottomEdge, "bottom"},
+              {Qt::LeftEdge, "left"},
+              {Qt::RightEdge, "right"}};
+
+qreal scaleFactor() {
+  return qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+}
+
 class ScalingTest : public QObject {
   Q_OBJECT
 
@@ -52,7 +76,7 @@ class ScalingTest : public QObject {
   void everyBoxAndButtonIsDrawnWhole() {
     const auto window = testing::showWindow();
     QVERIFY(window);
-    const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    const qreal scale = scaleFactor();
     QCOMPARE(window->devicePixelRatioF(), scale);
     const QImage shot = window->grab().toImage();
 
@@ -65,24 +89,41 @@ class ScalingTest : public QObject {
       controls << &testing::button(*window, name);
     }
     for (QWidget* control : controls) {
-      // The control's place in device pixels, its outer lines included.
-      const QRectF logical(control->mapTo(window.get(), QPoint(0, 0)), control->size());
-      const QRect area(
-          QPoint(qFloor(logical.left() * scale), qFloor(logical.top() * scale)),
-          QPoint(qCeil(logical.right() * scale) - 1, qCeil(logical.bottom() * scale) - 1));
+      const QRect area = deviceArea(*window, *control, control->rect(), scale);
       const int depth = qCeil(scale) + 1;
-      const struct {
-        Qt::Edge edge;
-        const char* name;
-      } edges[] = {{Qt::TopEdge, "top"},
-                   {Qt::BottomEdge, "bottom"},
-                   {Qt::LeftEdge, "left"},
-                   {Qt::RightEdge, "right"}};
-      for (const auto& [edge, edgeName] : edges) {
+      for (const auto& [edge, edgeName] : kEdges) {
         QVERIFY2(
             edgeDrawn(shot, area, edge, depth),
             qPrintable(control->objectName() + QLatin1String(": no ") + QLatin1String(edgeName) +
                        QLatin1String(" border at scale ") + QString::number(scale)));
+      }
+    }
+  }
+
+  // Each check box is tall and wide enough for the indicator its style draws, whose square is
+  // then drawn whole; a box laid out smaller would cut the square's bottom line off.
+  void everyCheckBoxHoldsItsIndicator() {
+    const auto window = testing::showWindow();
+    QVERIFY(window);
+    const qreal scale = scaleFactor();
+    const QImage shot = window->grab().toImage();
+    for (const char* name : {"PP_key", "GK_key", "Web"}) {
+      const QCheckBox& box = testing::checkBox(*window, name);
+      QStyleOptionButton option;
+      option.initFrom(&box);
+      option.text = box.text();
+      const QRect indicator =
+          box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+      QVERIFY2(box.height() >= box.style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, &box),
+               name);
+      QVERIFY2(box.rect().contains(indicator),
+               qPrintable(QLatin1String(name) + QLatin1String(": indicator outside the box")));
+      const QRect area = deviceArea(*window, box, indicator, scale);
+      for (const auto& [edge, edgeName] : kEdges) {
+        QVERIFY2(edgeDrawn(shot, area, edge, qCeil(scale) + 1),
+                 qPrintable(QLatin1String(name) + QLatin1String(": indicator has no ") +
+                            QLatin1String(edgeName) + QLatin1String(" line at scale ") +
+                            QString::number(scale)));
       }
     }
   }
