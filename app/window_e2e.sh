@@ -8,8 +8,8 @@
 # Starts its own Xvfb on a free display with openbox (without a window manager an X window never
 # gets the keyboard focus), starts BRELIX, types a message, clicks New, Encript and Copy at the
 # controls' places, reads the clipboard with xclip, deciphers the copied text with
-# `BRELIX_CLI decrypt`, saves a screenshot to SCREENSHOT, closes the window with Alt+F4 and
-# checks that the program ended. Every process it started is ended on the way out.
+# `BRELIX_CLI decrypt`, saves a screenshot to SCREENSHOT, pastes a cipher text that holds a NUL
+# and copies it back, closes the window with Alt+F4 and checks that the program ended. Every process it started is ended on the way out.
 set -euo pipefail
 
 brelix=$1
@@ -102,6 +102,18 @@ sleep 0.3
 import -window "$window" "$screenshot" || fail "no screenshot"
 echo "screenshot: $screenshot"
 
+# A NUL in a cipher text that another program put on the clipboard survives Paste and comes
+# back, with what follows it, through Copy.
+paste_button="2160 1260 1575 615 225"
+printf 'Hi\0there' >"$work/nul-message"
+"$cli" encrypt --exact <"$work/nul-message" >"$work/nul-cipher" || fail "brelix-cli encrypt failed"
+xclip -selection clipboard -i "$work/nul-cipher"
+click $paste_button
+click $copy_button
+xclip -selection clipboard -o -t UTF8_STRING >"$work/nul-copied"
+cmp -s "$work/nul-cipher" "$work/nul-copied" ||
+  fail "Paste then Copy gave '$(cat -A "$work/nul-copied")', expected '$(cat -A "$work/nul-cipher")'"
+
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 for _ in $(seq 300); do
   kill -0 "$brelix_pid" 2>/dev/null || break
@@ -109,4 +121,4 @@ for _ in $(seq 300); do
 done
 kill -0 "$brelix_pid" 2>/dev/null && fail "the window did not close on Alt+F4"
 wait "$brelix_pid" || fail "brelix exited with status $?: $(cat "$work/brelix.log")"
-echo "PASS: typed, enciphered, copied, deciphered by brelix-cli, closed"
+echo "PASS: typed, enciphered, copied, deciphered by brelix-cli, pasted a NUL, closed"
