@@ -1296,10 +1296,22 @@ TEST_F(CliFaultTest, OutputNamesUpToTheLongestWork) {
   }
 }
 
+// Whether this process's user namespace maps any user but one: root alone in a namespace of its
+// own (as reprotest builds) can neither give a file to another user nor become one.
+bool otherUsersAreMapped() {
+  std::ifstream map("/proc/self/uid_map");
+  unsigned long long inside = 0, outside = 0, count = 0, total = 0;
+  while (map >> inside >> outside >> count) total += count;
+  return total > 1;
+}
+
 // An output that is there keeps its owner, group and permissions, or stays as it was: one that
 // the user may not write, and one whose owner the user cannot give to a new file.
 TEST_F(CliFaultTest, AnExistingOutputKeepsItsOwnerOrIsRefused) {
   const bool root = geteuid() == 0;
+  if (root && !otherUsersAreMapped()) {
+    GTEST_SKIP() << "root alone in a user namespace: no other user to own a file or run as";
+  }
   const bool canDropRoot = root && access("/usr/bin/setpriv", X_OK) == 0;
   constexpr uid_t kNobody = 65534;
   constexpr gid_t kNoGroup = 65534;

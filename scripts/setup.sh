@@ -187,19 +187,14 @@ package_release() {
 }
 
 package() {
-  local out="$root/build-deb" previous_version status=0
+  local out="$root/build-deb" previous_version
   previous_version="$(dpkg-parsechangelog -l "$root/debian/changelog" --offset 1 --count 1 -S Version)"
   mkdir -p "$out"
   as_root env DEB_BUILD_OPTIONS=nocheck bash "$root/packaging/sbuild.sh" bookworm "$out/previous" \
     "$(cd "$root" && source packaging/debian-lib.sh && release_commit "$previous_version")"
-  # The two releases' chroots are apart, so their packages are made side by side; each one's
-  # output is shown whole once both are done.
-  package_release bookworm "$out" "$out/previous" >"$out/bookworm.log" 2>&1 &
-  local bookworm=$!
-  package_release trixie "$out" >"$out/trixie.log" 2>&1 || status=$?
-  wait "$bookworm" || status=$?
-  cat "$out/bookworm.log" "$out/trixie.log"
-  [ "$status" -eq 0 ] || { echo "setup.sh: the packages fail; see above" >&2; return 1; }
+  # One release after the other: a few thread tests rely on the machine not being overloaded.
+  package_release bookworm "$out" "$out/previous" || return 1
+  package_release trixie "$out" || return 1
   as_root bash "$root/packaging/reprotest.sh" "$root/build-reproducible"
   as_root env BRELIX_HOST_ARCH=arm64 bash "$root/packaging/sbuild.sh" bookworm "$out/bookworm-arm64"
 }
