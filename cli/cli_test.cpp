@@ -1312,7 +1312,15 @@ TEST_F(CliFaultTest, AnExistingOutputKeepsItsOwnerOrIsRefused) {
   if (root && !otherUsersAreMapped()) {
     GTEST_SKIP() << "root alone in a user namespace: no other user to own a file or run as";
   }
-  const bool canDropRoot = root && access("/usr/bin/setpriv", X_OK) == 0;
+  // Whether nobody can start brelix-cli at all: under an emulator it is a script of the build's,
+  // which the build folder may keep from other users.
+  const auto nobodyCanStartIt = [&] {
+    return spawn({.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", BRELIX_CLI,
+                                "--version"},
+                  .program = "/usr/bin/setpriv"})
+               .status == 0;
+  };
+  const bool canDropRoot = root && access("/usr/bin/setpriv", X_OK) == 0 && nobodyCanStartIt();
   constexpr uid_t kNobody = 65534;
   constexpr gid_t kNoGroup = 65534;
   writeAll(work("message.txt"), kMessage.toStdString());
@@ -1362,7 +1370,9 @@ TEST_F(CliFaultTest, AnExistingOutputKeepsItsOwnerOrIsRefused) {
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   ASSERT_EQ(unlink(work("out.txt").c_str()), 0);
 
-  if (!canDropRoot) GTEST_SKIP() << "no setpriv to run brelix-cli as nobody";
+  if (!canDropRoot) {
+    GTEST_SKIP() << "brelix-cli cannot be run as nobody here (setpriv, or its folder)";
+  }
   // Nobody may write root's file but not give a new file root as its owner.
   writeAll(work("out.txt"), "earlier result\n");
   ownedBy(work("out.txt"), 0, 0, 0666);
