@@ -19,19 +19,16 @@ source "$here/debian-lib.sh"
 usage="usage: autopkgtest.sh bookworm|trixie DEB_DIR"
 release=${1:?$usage}
 debs="$(realpath "${2:?$usage}")"
-[[ "$release" =~ ^(bookworm|trixie)$ ]] || { echo "$usage" >&2; exit 2; }
+check_release "$release"
 [ "$(id -u)" -eq 0 ] || { echo "autopkgtest.sh: run it as root (chroot)" >&2; exit 2; }
 compgen -G "$debs/*.deb" >/dev/null || { echo "autopkgtest.sh: no .deb in $debs" >&2; exit 2; }
 work="$(mktemp -d /var/tmp/brelix-autopkgtest.XXXXXX)"
 trap 'leave_all_chroots; rm -rf "$work"' EXIT
 
 root="$work/chroot"
-mmdebstrap --quiet --variant=minbase "$release" "$root" "deb $debian_mirror $release main" \
-  "deb $debian_mirror $release-updates main" \
-  "deb http://deb.debian.org/debian-security $release-security main"
-mkdir -p "$root/usr/local/share/ca-certificates" "$root/etc/ssl/certs"
-cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
-cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/"
+mapfile -t sources < <(release_sources "$release")
+mmdebstrap --quiet --variant=minbase "$release" "$root" "${sources[@]}"
+copy_certificates "$root"
 enter_chroot "$root"
 
 # The tests run in the source package, unpacked, as on Debian's CI: no build's output is there.

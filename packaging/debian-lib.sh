@@ -6,6 +6,8 @@
 #   release_sources RELEASE   prints the apt sources of RELEASE, with its updates and security
 #   base_tarball RELEASE      prints a tarball of a clean RELEASE with build-essential (mmdebstrap's
 #                             buildd variant), made on first use and kept in the cache
+#   copy_certificates ROOT    gives the tree ROOT this machine's CA certificates, so that it
+#                             reaches what this machine reaches
 #   source_package OUT [REV]  writes the source package of this tree (its files that git tracks or
 #                             would track), or of the commit REV, into OUT and prints the .dsc's path
 #   release_commit VERSION    prints the newest commit whose debian/changelog is of VERSION
@@ -44,6 +46,17 @@ base_tarball() {
     mv "$tarball.new" "$tarball"
   fi
   echo "$tarball"
+}
+
+copy_certificates() {
+  local root=$1
+  mkdir -p "$root/etc/ssl/certs"
+  cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/ca-certificates.crt"
+  # Kept beside the bundle too, so that an update-ca-certificates in the tree keeps them.
+  if [ -d /usr/local/share/ca-certificates ]; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+  fi
 }
 
 source_package() {

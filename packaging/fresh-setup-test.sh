@@ -34,12 +34,7 @@ mapfile -t sources < <(release_sources "$release")
 mmdebstrap --variant=minbase --include=git,ca-certificates,sudo "$release" "$root" "${sources[@]}" \
   >"$log" 2>&1 || { tail -n 20 "$log"; exit 1; }
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/ca-certificates.crt"
-# Kept beside the bundle too, so that an update-ca-certificates in the chroot keeps them.
-if [ -d /usr/local/share/ca-certificates ]; then
-  mkdir -p "$root/usr/local/share/ca-certificates"
-  cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
-fi
+copy_certificates "$root"
 for npmrc in /etc/npmrc /usr/etc/npmrc; do
   if [ -f "$npmrc" ]; then mkdir -p "$root$(dirname "$npmrc")" && cp "$npmrc" "$root$npmrc"; fi
 done
