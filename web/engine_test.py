@@ -70,6 +70,26 @@ return {taps, fonts, tops, scroll: [root.scrollWidth, root.clientWidth],
 """
 
 
+def check_touch_layout(case, engine, screen):
+    """Fails `case` unless the open page has its touch layout: no sideways scroll, every box to
+    tap at least 44 x 44 px and in reach, every text at least 16 px, the bands in their order.
+    The notice holds Paste's longest text meanwhile."""
+    engine.js("Notice.textContent = arguments[0]", PASTE_NOTICE)
+    got = engine.js(PHONE_MEASURES, TAPPED, PHONE_ORDER)
+    case.assertEqual(got["grid"], "grid")
+    scroll_width, client_width = got["scroll"]
+    case.assertLessEqual(scroll_width, client_width, "no horizontal scrolling")
+    for control, (w, h, reached) in got["taps"].items():
+        case.assertGreaterEqual(min(w, h), 44, control)
+        case.assertTrue(reached, f"{control} is covered")
+    small = [f for f in got["fonts"] if f[1] < 16]
+    case.assertEqual(small, [])
+    tops = [got["tops"][c] for c in PHONE_ORDER]
+    case.assertEqual(tops, sorted(tops), got["tops"])
+    smallest = min(min(w, h) for w, h, _ in got["taps"].values())
+    print(f"\n{screen}: smallest box to tap {smallest:g} px", file=sys.stderr)
+
+
 def cli(command, text, *keys_and_options):
     return cases.cli(CLI, command, text, *keys_and_options)
 
@@ -267,21 +287,7 @@ class EngineTest(unittest.TestCase):
         for width, height in PHONES[ENGINE]:
             with self.subTest(f"{width}x{height}"):
                 self.at_phone(width, height)
-                self.js("Notice.textContent = arguments[0]", PASTE_NOTICE)
-                got = self.js(PHONE_MEASURES, TAPPED, PHONE_ORDER)
-                self.assertEqual(got["grid"], "grid")
-                scroll_width, client_width = got["scroll"]
-                self.assertLessEqual(scroll_width, client_width, "no horizontal scrolling")
-                for control, (w, h, reached) in got["taps"].items():
-                    self.assertGreaterEqual(min(w, h), 44, control)
-                    self.assertTrue(reached, f"{control} is covered")
-                small = [f for f in got["fonts"] if f[1] < 16]
-                self.assertEqual(small, [])
-                tops = [got["tops"][c] for c in PHONE_ORDER]
-                self.assertEqual(tops, sorted(tops), got["tops"])
-                smallest = min(min(w, h) for w, h, _ in got["taps"].values())
-                print(f"\n{ENGINE} {width}x{height}: smallest box to tap {smallest:g} px",
-                      file=sys.stderr)
+                check_touch_layout(self, self.engine, f"{ENGINE} {width}x{height}")
 
     def test_phone_layout_keeps_the_tab_order(self):
         width, height = PHONES[ENGINE][0]
@@ -385,10 +391,7 @@ def main():
     parser.add_argument("--screenshot")
     parser.add_argument("--phone-screenshot")
     args, rest = parser.parse_known_args()
-    lacks = engines.missing(args.engine)
-    if lacks:
-        print(f"SKIP: {args.engine}: " + ", ".join(lacks) + " not installed")
-        sys.exit(77)
+    engines.skip_if_missing(args.engine)
     ENGINE, SCREENSHOT, PHONE_SCREENSHOT = args.engine, args.screenshot, args.phone_screenshot
     PAGE, CLI = os.path.abspath(args.page), os.path.abspath(args.cli)
     for path in (PAGE, CLI):

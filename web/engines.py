@@ -20,6 +20,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -51,6 +52,15 @@ def missing(name):
             lacks.append("web/node_modules/puppeteer-core (npm ci --prefix web)")
         return lacks
     raise ValueError(name)
+
+
+def skip_if_missing(name):
+    """Ends the test with CTest's skip code, saying why, where the engine `name` cannot run
+    here."""
+    lacks = missing(name)
+    if lacks:
+        print(f"SKIP: {name}: " + ", ".join(lacks) + " not installed")
+        sys.exit(77)
 
 
 class SeleniumEngine:
@@ -95,6 +105,10 @@ class SeleniumEngine:
         from selenium.webdriver.common.by import By
         self.driver.find_element(By.ID, control).screenshot(path)
 
+    def view_screenshot(self, path):
+        """What the screen shows, as a PNG at `path`."""
+        self.driver.save_screenshot(path)
+
 
 # The middle of the control's box in the viewport, once it has been scrolled into view.
 _CENTRE = """
@@ -105,21 +119,30 @@ return [r.left + r.width / 2, r.top + r.height / 2];"""
 
 
 class Chromium(SeleniumEngine):
-    def __init__(self):
+    # Its touch emulation makes a finger the primary pointer (pointer: coarse, hover: none).
+    emulates_coarse_pointer = True
+
+    def __init__(self, coarse=False):
         from browser import Browser
         self.browser = Browser(WIDTH, HEIGHT)
         super().__init__(self.browser.driver)
 
-    def viewport(self, width, height):
-        """A phone's screen of that size in CSS pixels, with touch; None: the desktop's."""
+    def viewport(self, width, height, touch=True):
+        """A phone's screen of that size in CSS pixels, with touch (or a window of that size
+        with a mouse); None: the desktop's."""
         if width is None:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
             self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
             return
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+            "width": width, "height": height, "deviceScaleFactor": 2 if touch else 1,
+            "mobile": touch})
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
-                                    {"enabled": True, "maxTouchPoints": 1})
+                                    {"enabled": touch, "maxTouchPoints": 1})
+
+    def zoom(self, scale):
+        """A pinch zoom: the visual viewport `scale` times smaller than the layout's."""
+        self.driver.execute_cdp_cmd("Emulation.setPageScaleFactor", {"pageScaleFactor": scale})
 
     def tap(self, control):
         x, y = self.js(_CENTRE, control)
@@ -132,6 +155,9 @@ class Chromium(SeleniumEngine):
 
 
 class WebKit(SeleniumEngine):
+    # Its pointer is Xvfb's mouse: WebKitGTK's driver emulates no touch screen.
+    emulates_coarse_pointer = False
+
     def __init__(self):
         from selenium import webdriver
         from selenium.webdriver.webkitgtk.options import Options
@@ -175,7 +201,7 @@ class WebKit(SeleniumEngine):
         driver.set_window_size(WIDTH, HEIGHT)
         super().__init__(driver)
 
-    def viewport(self, width, height):
+    def viewport(self, width, height, touch=True):
         """The window at that size in CSS pixels (WebKitGTK emulates no touch); None: the
         desktop's."""
         self.driver.set_window_size(width or WIDTH, height or HEIGHT)
@@ -193,13 +219,18 @@ class WebKit(SeleniumEngine):
 
 
 class Firefox:
-    """Firefox through firefox_bridge.mjs, one JSON line each way per command."""
+    """Firefox through firefox_bridge.mjs, one JSON line each way per command. A coarse one
+    takes a finger for its primary pointer (pointer: coarse, hover: none) from the start, as a
+    phone's Firefox does: its driver's touch emulation gives touch events, but leaves the pointer
+    a mouse's."""
 
-    def __init__(self):
+    emulates_coarse_pointer = True
+
+    def __init__(self, coarse=False):
         self.profile = tempfile.mkdtemp(prefix="brelix-firefox-")
         self.bridge = subprocess.Popen(
             [_node(), os.path.join(HERE, "firefox_bridge.mjs"), FIREFOX, self.profile,
-             str(WIDTH), str(HEIGHT)],
+             str(WIDTH), str(HEIGHT)] + (["coarse"] if coarse else []),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
         try:
             self.version = self._answer()
@@ -241,9 +272,10 @@ class Firefox:
     def control_v(self):
         self._call("controlV")
 
-    def viewport(self, width, height):
-        """A phone's screen of that size in CSS pixels, with touch; None: the desktop's."""
-        self._call("viewport", width or WIDTH, height or HEIGHT, width is not None)
+    def viewport(self, width, height, touch=True):
+        """A phone's screen of that size in CSS pixels, with touch (or a window of that size
+        with a mouse); None: the desktop's."""
+        self._call("viewport", width or WIDTH, height or HEIGHT, touch and width is not None)
 
     def tap(self, control):
         x, y = self.js(_CENTRE, control)
@@ -251,6 +283,9 @@ class Firefox:
 
     def screenshot(self, control, path):
         self._call("screenshot", control, os.path.abspath(path))
+
+    def view_screenshot(self, path):
+        self._call("viewScreenshot", os.path.abspath(path))
 
     def quit(self):
         try:

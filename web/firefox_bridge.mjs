@@ -4,16 +4,20 @@
 // web/node_modules): one command a line on standard input, one JSON answer a line on standard
 // output, so that the page tests of engines.py drive it as they drive the other engines.
 //
-//   node firefox_bridge.mjs FIREFOX PROFILE_DIR WIDTH HEIGHT
+//   node firefox_bridge.mjs FIREFOX PROFILE_DIR WIDTH HEIGHT [coarse]
 //   {"op": "open", "args": ["file:///…/brelix.html"]}  ->  {"ok": true, "value": null}
 //
 // Commands: open(url), js(body, args) (a function body that may return a promise),
 // click(id), type(text), press(key), controlV(), viewport(width, height, touch), tap(x, y),
-// screenshot(id, path), quit().
+// screenshot(id, path), viewScreenshot(path), quit(). With "coarse", the primary and only
+// pointer is a finger (pointer: coarse, hover: none), as on a phone.
 import {createInterface} from 'node:readline';
 import puppeteer from 'puppeteer-core';
 
-const [firefox, profile, width, height] = process.argv.slice(2);
+const [firefox, profile, width, height, pointer] = process.argv.slice(2);
+// LookAndFeel's pointer capabilities: 1 is a coarse pointer that cannot hover.
+const coarse = pointer === 'coarse'
+    ? {'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1} : {};
 const browser = await puppeteer.launch({
   browser: 'firefox',
   protocol: 'webDriverBiDi',
@@ -29,6 +33,7 @@ const browser = await puppeteer.launch({
     'browser.safebrowsing.malware.enabled': false,
     'browser.safebrowsing.phishing.enabled': false,
     'network.captive-portal-service.enabled': false,
+    ...coarse,
   },
 });
 // The tab that Firefox opens with never has the focus, and a page without it gets no focus or
@@ -63,6 +68,7 @@ const commands = {
     await (await page.$(`#${id}`)).screenshot({path});
     return null;
   },
+  viewScreenshot: async (path) => { await page.screenshot({path}); return null; },
 };
 
 const lines = createInterface({input: process.stdin});

@@ -191,6 +191,20 @@
     }, true);
   }
 
+  // --- The visible height -------------------------------------------------------------------
+  // An on-screen keyboard that covers the page rather than resizing it (as most phones' browsers
+  // do) shrinks only the visual viewport: the touch layout sizes its message boxes by this
+  // height, in the page's own pixels however far it is zoomed, so that a box and its button fit
+  // above the keyboard.
+
+  if (window.visualViewport) {
+    const view = window.visualViewport;
+    const keepVisibleHeight = () => document.documentElement.style.setProperty(
+        '--visible-height', `${view.height * view.scale}px`);
+    view.addEventListener('resize', keepVisibleHeight);
+    keepVisibleHeight();
+  }
+
   // --- Handlers -----------------------------------------------------------------------------
   // Those that read the boxes' texts hand them over first: Form_Load, the key boxes', Encript,
   // Decript and Copy.
