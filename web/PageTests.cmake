@@ -33,7 +33,8 @@ foreach(engine chromium firefox webkit)
 endforeach()
 
 # The hosted site that the page's build writes beside it, behind a real nginx on a loopback
-# port: installed, then offline.
+# port with the project's web/hosting/nginx.conf: its headers, a frame of another origin,
+# installed, then offline.
 get_filename_component(brelix_web_site ${BRELIX_WEB_PAGE} DIRECTORY)
 add_test(NAME web_site
   COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/site_test.py

@@ -2,16 +2,18 @@
 # SPDX-FileCopyrightText: 2026 The Brelix developers
 # SPDX-License-Identifier: MIT
 """The hosted site (build-web/site) behind a real web server: Debian's nginx, started by the
-test on a loopback port with a configuration of its own, and Debian's headless chromium. The
-site installs (chromium finds its manifest complete); its policy is the page's, with the
-manifest, its icons and the worker let in from the site itself and nothing more; once visited,
-it enciphers with the server stopped, and keeps the page it first had until a new version is
-published.
+test on a loopback port with the project's own configuration (web/hosting/nginx.conf) in a
+server of its own, and Debian's headless chromium. The site installs (chromium finds its
+manifest complete); its policy is the page's, with the manifest, its icons and the worker let in
+from the site itself and nothing more; the server's headers forbid framing it, and another
+origin's frame cannot show it; once visited, it enciphers with the server stopped, and keeps the
+page it first had until a new version is published.
 
     site_test.py --site build-web/site --page build-web/brelix.html --cli build/cli/brelix-cli
                  [unittest options]
 """
 import argparse
+import http.server
 import os
 import re
 import shutil
@@ -19,18 +21,23 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+import urllib.error
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases  # noqa: E402
 import engines  # noqa: E402
 
 NGINX = "/usr/sbin/nginx"
+HERE = os.path.dirname(os.path.abspath(__file__))
+HOSTING = os.path.join(HERE, "hosting")
 SITE = PAGE = CLI = None
 
 # Served as it is, by a server that runs as this user, in the foreground, with every file it
-# writes in its own folder. The manifest's type is not among nginx's own.
+# writes in its own folder, and the site's own headers from the project's configuration.
 kConfig = """
 daemon off;
 master_process off;
@@ -39,7 +46,6 @@ error_log {dir}/error.log;
 events {{ worker_connections 64; }}
 http {{
   include /etc/nginx/mime.types;
-  types {{ application/manifest+json webmanifest; }}
   access_log {dir}/access.log;
   client_body_temp_path {dir}/body;
   proxy_temp_path {dir}/proxy;
@@ -49,6 +55,7 @@ http {{
   server {{
     listen 127.0.0.1:{port};
     root {root};
+    include {hosting}/nginx.conf;
   }}
 }}
 """
@@ -68,7 +75,7 @@ class WebServer:
         self.port = port
         config = os.path.join(self.dir, "nginx.conf")
         with open(config, "w") as f:
-            f.write(kConfig.format(dir=self.dir, port=port, root=root))
+            f.write(kConfig.format(dir=self.dir, port=port, root=root, hosting=HOSTING))
         self.process = subprocess.Popen(
             [NGINX, "-p", self.dir, "-e", os.path.join(self.dir, "error.log"), "-c", config],
             stderr=subprocess.DEVNULL)
@@ -102,24 +109,48 @@ def page_policy(path):
         return re.search(r'http-equiv="Content-Security-Policy" content="([^"]*)"', f.read())[1]
 
 
-class SiteTest(unittest.TestCase):
+class StaticServer:
+    """Python's own server of `root` on localhost:port, with no headers of the site's: another
+    origin than nginx's 127.0.0.1."""
+
+    def __init__(self, root):
+        handler = lambda *a, **k: Quiet(*a, directory=root, **k)  # noqa: E731
+        self.server = http.server.ThreadingHTTPServer(("localhost", 0), handler)
+        self.url = f"http://localhost:{self.server.server_address[1]}/"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class ServedSite(unittest.TestCase):
+    """A copy of the site of its own, which a test may publish a new version into, behind nginx,
+    and a fresh browser of the engine `engine_name` (None: none)."""
+
+    engine_name = "chromium"
+
     def setUp(self):
-        # A copy of its own, which a test may publish a new version into.
         self.root = tempfile.mkdtemp(prefix="brelix-site-")
+        self.addCleanup(shutil.rmtree, self.root, True)
         shutil.copytree(SITE, self.root, dirs_exist_ok=True)
         self.port = free_port()
         self.url = f"http://127.0.0.1:{self.port}/"
         self.server = WebServer(self.root, self.port)
-        self.engine = engines.Chromium()
-        self.driver = self.engine.driver
-
-    def tearDown(self):
-        self.engine.quit()
-        self.server.stop()
-        shutil.rmtree(self.root, ignore_errors=True)
+        self.addCleanup(lambda: self.server.stop())
+        if self.engine_name:
+            self.engine = engines.ENGINES[self.engine_name]()
+            self.addCleanup(self.engine.quit)
+            self.driver = getattr(self.engine, "driver", None)
 
     def js(self, body, *args):
-        return self.driver.execute_script(body, *args)
+        return self.engine.js(body, *args)
 
     def visit(self):
         """Opens the site and waits until its service worker controls the page."""
@@ -129,6 +160,101 @@ class SiteTest(unittest.TestCase):
               if (navigator.serviceWorker.controller) return done(true);
               navigator.serviceWorker.addEventListener('controllerchange', () => done(true));
             }));"""), True)
+
+    def settled(self, probe, expected, seconds=30):
+        """The value of `probe` once it is `expected`, or when `seconds` have passed; a page
+        between two documents is asked again."""
+        deadline = time.monotonic() + seconds
+        while True:
+            try:
+                value = self.js(probe)
+            except Exception as failure:  # a reload under way
+                value = failure
+            if value == expected or time.monotonic() > deadline:
+                return value
+            time.sleep(0.1)
+
+
+class HeadersTest(ServedSite):
+    """The headers of web/hosting/nginx.conf, read with no browser."""
+
+    engine_name = None
+
+    def fetch(self, path):
+        try:
+            with urllib.request.urlopen(self.url + path) as answer:
+                return answer.status, answer.headers
+        except urllib.error.HTTPError as refusal:
+            return refusal.code, refusal.headers
+
+    def test_every_answer_forbids_framing_and_sniffing_and_the_worker_is_not_cached(self):
+        for path, status, kind in (("", 200, "text/html"), ("index.html?from=home", 200,
+                                                             "text/html"),
+                                   ("sw.js", 200, "application/javascript"),
+                                   ("manifest.webmanifest", 200, "application/manifest+json"),
+                                   ("icons/brelix-192.png", 200, "image/png"),
+                                   ("no-such-file", 404, None)):
+            with self.subTest(path=path):
+                code, headers = self.fetch(path)
+                self.assertEqual(code, status)
+                if kind:
+                    self.assertEqual(headers.get_content_type(), kind)
+                policies = headers.get_all("Content-Security-Policy")
+                self.assertEqual(len(policies or []), 1, policies)
+                directives = dict(d.strip().split(" ", 1) for d in policies[0].split(";"))
+                self.assertEqual(directives["frame-ancestors"], "'none'")
+                self.assertEqual(directives["base-uri"], "'none'")
+                self.assertEqual(headers.get_all("X-Content-Type-Options"), ["nosniff"])
+                self.assertEqual(headers.get_all("X-Frame-Options"), ["DENY"])
+                self.assertEqual(headers.get_all("Cache-Control"),
+                                 ["no-cache"] if path == "sw.js" else None)
+
+    def test_apaches_snippet_sets_the_same_headers(self):
+        with open(os.path.join(HOSTING, "nginx.conf"), encoding="utf-8") as f:
+            nginx = f.read()
+        with open(os.path.join(HOSTING, "apache.conf"), encoding="utf-8") as f:
+            apache = f.read()
+        outside = re.sub(r"(?ms)^location .*?^}", "", nginx)
+        worker = re.search(r"(?ms)^location [^{]*sw[^{]*\{(.*?)^}", nginx)[1]
+        pairs = r'(?m)^\s*add_header ([\w-]+) "([^"]*)" always;'
+        site = dict(re.findall(pairs, outside))
+        self.assertIn("Content-Security-Policy", site)
+        self.assertEqual(dict(re.findall(r'(?m)^Header always set ([\w-]+) "([^"]*)"$',
+                                         re.sub(r"(?s)<Files.*?</Files>", "", apache))), site)
+        self.assertEqual(dict(re.findall(pairs, worker)), dict(site, **{"Cache-Control":
+                                                                        "no-cache"}))
+        self.assertRegex(re.search(r'(?s)<Files "sw\.js">(.*?)</Files>', apache)[1],
+                         r'Header always set Cache-Control "no-cache"')
+        self.assertIn("AddType application/manifest+json .webmanifest", apache)
+
+
+class SiteTest(ServedSite):
+    def test_another_origin_cannot_show_it_in_a_frame(self):
+        framer = tempfile.mkdtemp(prefix="brelix-framer-")
+        self.addCleanup(shutil.rmtree, framer, True)
+        # The same page from a server without the site's headers shows in the same frame: what
+        # keeps the site out is its headers.
+        shutil.copyfile(os.path.join(self.root, "index.html"), os.path.join(framer, "copy.html"))
+        with open(os.path.join(framer, "frame.html"), "w", encoding="utf-8") as f:
+            f.write(f"""<!DOCTYPE html><title>Framing</title>
+<iframe id="hosted" src="{self.url}" onload="this.dataset.loaded = 1"></iframe>
+<iframe id="unguarded" src="copy.html" onload="this.dataset.loaded = 1"></iframe>""")
+        other = StaticServer(framer)
+        self.addCleanup(other.stop)
+        self.assertNotEqual(other.url, self.url)
+        self.driver.get(other.url + "frame.html")
+        self.assertEqual(self.settled("return [...document.querySelectorAll('iframe')]"
+                                      ".map((f) => f.dataset.loaded)", ["1", "1"]), ["1", "1"])
+        for frame, shown in (("hosted", False), ("unguarded", True)):
+            with self.subTest(frame=frame):
+                self.driver.switch_to.frame(frame)
+                try:
+                    self.assertEqual(self.js("return !!document.getElementById('Form1')"), shown)
+                finally:
+                    self.driver.switch_to.default_content()
+        blocked = [e["message"] for e in self.driver.get_log("browser")
+                   if "frame-ancestors" in e["message"]]
+        self.assertTrue(blocked, "chromium did not report the refused frame")
 
     def enciphers(self):
         message = "Offline, and still the same cipher text."
