@@ -7,12 +7,15 @@ server of its own, and Debian's headless chromium. The site installs (chromium f
 manifest complete); its policy is the page's, with the manifest, its icons and the worker let in
 from the site itself and nothing more; the server's headers forbid framing it, and another
 origin's frame cannot show it; once visited, it enciphers with the server stopped, and keeps the
-page it first had until a new version is published.
+page it first had until a new version is published; a new version announces itself with its
+page's checksum and runs once the user asks for it (in chromium, and in Firefox and WebKit with
+--engine).
 
     site_test.py --site build-web/site --page build-web/brelix.html --cli build/cli/brelix-cli
-                 [unittest options]
+                 [--engine chromium|firefox|webkit] [unittest options]
 """
 import argparse
+import hashlib
 import http.server
 import os
 import re
@@ -34,7 +37,9 @@ import engines  # noqa: E402
 NGINX = "/usr/sbin/nginx"
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOSTING = os.path.join(HERE, "hosting")
+AXE = os.path.join(HERE, "node_modules", "axe-core", "axe.min.js")
 SITE = PAGE = CLI = None
+ENGINE = "chromium"
 
 # Served as it is, by a server that runs as this user, in the foreground, with every file it
 # writes in its own folder, and the site's own headers from the project's configuration.
@@ -109,6 +114,22 @@ def page_policy(path):
         return re.search(r'http-equiv="Content-Security-Policy" content="([^"]*)"', f.read())[1]
 
 
+def project_version():
+    """The version of the top-level CMakeLists.txt, which the page and its worker carry."""
+    with open(os.path.join(HERE, "..", "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"^project\(brelix VERSION ([0-9.]+)", f.read(), re.M)[1]
+
+
+def next_version(version):
+    parts = version.split(".")
+    return ".".join(parts[:-1] + [str(int(parts[-1]) + 1)])
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
 class StaticServer:
     """Python's own server of `root` on localhost:port, with no headers of the site's: another
     origin than nginx's 127.0.0.1."""
@@ -173,6 +194,80 @@ class ServedSite(unittest.TestCase):
             if value == expected or time.monotonic() > deadline:
                 return value
             time.sleep(0.1)
+
+    # --- Versions -------------------------------------------------------------------------
+
+    # The line under the form and the announcement of a waiting version, as a reader finds them.
+    kRelease = """
+        return document.documentElement.dataset.ready === 'true' &&
+               [Version.textContent, UpdateReady.textContent, UpdateReload.hidden,
+                UpdateReady.getAttribute('role')];"""
+
+    def release(self, running, ready=None):
+        """What kRelease reads with (version, checksum) `running`, and `ready` waiting."""
+        line = f"Brelix {running[0]}, page SHA-256: {running[1]}"
+        if ready is None:
+            return [line, "", True, "status"]
+        return [line, f"Brelix {ready[0]} is ready, page SHA-256: {ready[1]}", False, "status"]
+
+    def publish(self, version):
+        """Builds the site again from the same sources as `version` and puts it on the host in
+        place of the old; returns (version, checksum of its page)."""
+        out = tempfile.mkdtemp(prefix="brelix-site-v2-")
+        self.addCleanup(shutil.rmtree, out, True)
+        built = os.path.dirname(PAGE)
+        subprocess.run([sys.executable, os.path.join(HERE, "assemble_site.py"),
+                        "--site-source", os.path.join(HERE, "site"),
+                        "--markup", os.path.join(HERE, "page.html"),
+                        "--style", os.path.join(HERE, "page.css"),
+                        "--script", os.path.join(HERE, "page.js"),
+                        "--engine-js", os.path.join(built, "brelix_engine.js"),
+                        "--engine-wasm", os.path.join(built, "brelix_engine.wasm"),
+                        "--version", version, "--out", out], check=True)
+        shutil.copytree(out, self.root, dirs_exist_ok=True)
+        return version, sha256(os.path.join(out, "index.html"))
+
+    def announced(self):
+        """Visits the site, publishes the next version and visits it again: the old version runs
+        and the new one is announced. Returns (old, new) as (version, checksum)."""
+        old = (project_version(), sha256(os.path.join(self.root, "index.html")))
+        self.visit()
+        # The first worker takes the page over without a word and without a reload.
+        self.assertEqual(self.settled(self.kRelease, self.release(old)), self.release(old))
+        new = self.publish(next_version(old[0]))
+        self.engine.open(self.url)
+        self.assertEqual(self.settled(self.kRelease, self.release(old, new)),
+                         self.release(old, new))
+        return old, new
+
+
+class UpdateFlowTest(ServedSite):
+    """From one version to the next in the engine that --engine names."""
+
+    engine_name = None
+
+    def setUp(self):
+        self.engine_name = ENGINE
+        super().setUp()
+
+    def test_a_new_version_waits_announced_until_the_user_reloads(self):
+        # An engine that gives a loopback page no service worker has no update to announce.
+        self.engine.open(self.url)
+        if not self.js("return 'serviceWorker' in navigator"):
+            self.skipTest(f"{ENGINE} gives {self.url} no service worker")
+        old, new = self.announced()
+        # Reloads alone keep the old version running, and announce the new one each time.
+        for _ in range(2):
+            self.engine.open(self.url)
+            self.assertEqual(self.settled(self.kRelease, self.release(old, new)),
+                             self.release(old, new))
+        self.engine.click("UpdateReload")
+        self.assertEqual(self.settled(self.kRelease, self.release(new)), self.release(new))
+        self.assertEqual(self.js("return caches.keys()"), ["brelix-" + new[0]])
+        message = "The new version, and still the same cipher text."
+        self.js("SrcMsg.value = arguments[0]", message)
+        self.engine.click("Command1")
+        self.assertEqual(self.js("return Cypher.value"), cases.cli(CLI, "encrypt", message))
 
 
 class HeadersTest(ServedSite):
@@ -256,6 +351,49 @@ class SiteTest(ServedSite):
                    if "frame-ancestors" in e["message"]]
         self.assertTrue(blocked, "chromium did not report the refused frame")
 
+    def test_a_page_from_disk_gives_its_version_alone(self):
+        self.engine.open("file://" + PAGE)
+        self.assertEqual(self.js(self.kRelease),
+                         [f"Brelix {project_version()}", "", True, "status"])
+
+    def test_a_version_published_over_a_waiting_one_takes_its_place(self):
+        old, new = self.announced()
+        newer = self.publish(next_version(new[0]))
+        self.engine.open(self.url)
+        self.assertEqual(self.settled(self.kRelease, self.release(old, newer)),
+                         self.release(old, newer))
+        self.engine.click("UpdateReload")
+        self.assertEqual(self.settled(self.kRelease, self.release(newer)), self.release(newer))
+
+    def test_the_announcement_fits_a_phone(self):
+        self.engine.viewport(360, 640)
+        self.announced()
+        fit = self.js("""
+            const root = document.documentElement, button = UpdateReload.getBoundingClientRect();
+            return {scroll: root.scrollWidth <= root.clientWidth,
+                    button: button.width >= 44 && button.height >= 44,
+                    fonts: [...document.querySelectorAll('#Release *')]
+                        .map((e) => parseFloat(getComputedStyle(e).fontSize))
+                        .every((size) => size >= 16)};""")
+        self.assertEqual(fit, {"scroll": True, "button": True, "fonts": True})
+
+    def test_the_version_line_and_announcement_pass_axe(self):
+        if not os.path.exists(AXE):
+            self.skipTest("axe-core not installed (npm ci --prefix web)")
+        self.announced()
+        with open(AXE, encoding="utf-8") as f:
+            self.js(f.read())
+        violations = self.js("""
+            return axe.run({include: [['#Release']]}, {resultTypes: ['violations']})
+                .then((r) => r.violations.map((v) => [v.id, v.nodes.map((n) => n.target)]));""")
+        self.assertEqual(violations, [])
+        # A reader meets the line and the announcement as text, in the page's order: under
+        # the form, before the button that takes the new version.
+        self.assertEqual(self.js("""
+            return [...document.querySelectorAll('main, #Version, #UpdateReady, #UpdateReload')]
+                .map((e) => e.id);"""), ["Form1", "Version", "UpdateReady", "UpdateReload"])
+
+
     def enciphers(self):
         message = "Offline, and still the same cipher text."
         self.js("SrcMsg.value = arguments[0]", message)
@@ -307,7 +445,7 @@ class SiteTest(ServedSite):
         with open(worker, encoding="utf-8") as f:
             text = f.read()
         with open(worker, "w", encoding="utf-8") as f:
-            f.write(re.sub(r"const kCache = 'brelix-[^']*';", "const kCache = 'brelix-99.0.0';",
+            f.write(re.sub(r"const kVersion = '[^']*';", "const kVersion = '99.0.0';",
                            text))
         self.js("""return navigator.serviceWorker.getRegistration().then((r) => r.update())
                      .then(() => true)""")
@@ -324,12 +462,14 @@ class SiteTest(ServedSite):
 
 
 def main():
-    global SITE, PAGE, CLI
+    global SITE, PAGE, CLI, ENGINE
     parser = argparse.ArgumentParser(add_help=False)
     for name in ("site", "page", "cli"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--engine", choices=sorted(engines.ENGINES))
     args, rest = parser.parse_known_args()
-    lacks = engines.missing("chromium") + [t for t in (NGINX,) if not os.path.exists(t)]
+    ENGINE = args.engine or "chromium"
+    lacks = engines.missing(ENGINE) + [t for t in (NGINX,) if not os.path.exists(t)]
     if lacks:
         print("SKIP: " + ", ".join(lacks) + " not installed")
         sys.exit(77)
@@ -337,7 +477,14 @@ def main():
     for path in (SITE, PAGE, CLI):
         if not os.path.exists(path):
             sys.exit(f"site_test.py: {path} does not exist")
-    unittest.main(argv=[sys.argv[0], *rest])
+    # Another engine runs the update flow alone; chromium, everything.
+    names = rest if args.engine is None else [*rest, "UpdateFlowTest"]
+    result = unittest.main(argv=[sys.argv[0], *names], exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        print("SKIP: " + "; ".join(sorted({reason for _, reason in result.skipped})))
+        sys.exit(77)
 
 
 if __name__ == "__main__":
