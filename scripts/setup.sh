@@ -78,8 +78,8 @@ install_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
     # The page's test starts nginx itself, on a loopback port; the system web server that the
     # package starts on port 80 is of no use to it and no business of this script.
-    if [[ " ${missing[*]} " == *" nginx-light "* ]] && [ -d /run/systemd/system ]; then
-      echo "setup.sh: nginx-light is only for the page's tests; turning its system service off"
+    if [[ " ${missing[*]} " =~ " nginx"(-light)?" " ]] && [ -d /run/systemd/system ]; then
+      echo "setup.sh: nginx is only for the page's tests; turning its system service off"
       as_root systemctl disable --now nginx.service || true
     fi
   fi

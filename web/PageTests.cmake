@@ -49,12 +49,21 @@ foreach(engine chromium firefox webkit)
 endforeach()
 
 # The hosted site that the page's build writes beside it, behind a real nginx on a loopback
-# port: installed, then offline.
+# port with the project's web/hosting/nginx.conf: its headers, a frame of another origin,
+# installed, then offline, and the update from one version to the next; that update in the
+# other two engines too.
 get_filename_component(brelix_web_site ${BRELIX_WEB_PAGE} DIRECTORY)
 add_test(NAME web_site
   COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/site_test.py
     --site ${brelix_web_site}/site --page ${BRELIX_WEB_PAGE} --cli $<TARGET_FILE:brelix-cli> -v)
 set_tests_properties(web_site PROPERTIES LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)
+foreach(engine firefox webkit)
+  add_test(NAME web_site_update_${engine}
+    COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/site_test.py --engine ${engine}
+      --site ${brelix_web_site}/site --page ${BRELIX_WEB_PAGE} --cli $<TARGET_FILE:brelix-cli> -v)
+  set_tests_properties(web_site_update_${engine} PROPERTIES
+    LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()
 
 # The page as a screen-reader or keyboard user meets it: axe-core (web/node_modules, from the
 # committed lockfile), chromium's accessibility tree, and the main job by keyboard alone.

@@ -410,9 +410,91 @@
     SrcMsg.focus();
     document.documentElement.dataset.ready = 'true';
   });
+
+  // --- The version and its updates ----------------------------------------------------------
+  // The line under the form gives the page's version; on the hosted site also the checksum of
+  // the page that its worker keeps, as that worker hashed it (a page opened from disk cannot
+  // read its own bytes). A new version's worker, once installed, waits: the page announces it
+  // with its own checksum and takes it in only when the user asks, so that nothing typed is lost
+  // to a reload the user did not ask for.
+
+  const kVersion = document.querySelector('meta[name="generator"]').content.replace(/^Brelix /, '');
+
+  // In the lowercase hex of sha256sum, to be compared with the published checksum.
+  function ofPage(checksum) {
+    return checksum ? ', page SHA-256: ' + checksum : '';
+  }
+
+  function showVersion(checksum) {
+    $('Version').textContent = 'Brelix ' + kVersion + ofPage(checksum);
+  }
+
+  // The worker's version and the checksum of the page it keeps.
+  function describe(worker) {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = (event) => resolve(event.data);
+      worker.postMessage({what: 'describe'}, [channel.port2]);
+    });
+  }
+
+  // The kept page's checksum is shown only while that page is the one running.
+  function describeController() {
+    const controller = navigator.serviceWorker.controller;
+    if (!controller) return;
+    describe(controller).then(({version, checksum}) => {
+      if (version === kVersion) showVersion(checksum);
+    });
+  }
+
+  function keepOffline() {
+    const ready = $('UpdateReady'), reload = $('UpdateReload');
+    let announced = null;
+    let reloading = false;
+    function announce(worker) {
+      announced = worker;
+      describe(worker).then(({version, checksum}) => {
+        if (announced !== worker) return;
+        ready.textContent = 'Brelix ' + version + ' is ready' + ofPage(checksum);
+        reload.hidden = false;
+      });
+      // Replaced by a newer one before the user took it.
+      worker.addEventListener('statechange', () => {
+        if (worker.state !== 'redundant' || announced !== worker) return;
+        announced = null;
+        ready.textContent = '';
+        reload.hidden = true;
+      });
+    }
+    reload.addEventListener('click', () => {
+      if (announced === null) return;
+      reloading = true;
+      announced.postMessage({what: 'activate'});
+    });
+    // The first visit's worker takes the page over without a reload; a new version's, at the
+    // user's word, with one.
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (reloading) return location.reload();
+      describeController();
+    });
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      describeController();
+      if (registration.waiting && navigator.serviceWorker.controller) {
+        announce(registration.waiting);
+      }
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker.addEventListener('statechange', () => {
+          if (worker.state === 'installed' && navigator.serviceWorker.controller) announce(worker);
+        });
+      });
+    }, () => showNotice(kNotKept));
+  }
+
+  showVersion(null);
   // The hosted page (the one that names a manifest) keeps itself for use offline; a page opened
   // from disk has no worker.
   if (document.querySelector('link[rel="manifest"]') && 'serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js').catch(() => showNotice(kNotKept));
+    keepOffline();
   }
 })();
