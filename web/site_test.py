@@ -174,13 +174,20 @@ class ServedSite(unittest.TestCase):
         return self.engine.js(body, *args)
 
     def visit(self):
-        """Opens the site and waits until its service worker controls the page."""
-        self.engine.open(self.url)
-        self.assertEqual(self.js("""return navigator.serviceWorker.ready.then(() =>
-            new Promise((done) => {
-              if (navigator.serviceWorker.controller) return done(true);
-              navigator.serviceWorker.addEventListener('controllerchange', () => done(true));
-            }));"""), True)
+        """Opens the site and waits until its service worker controls the page. A document that
+        was still loading when the first worker claimed the site's pages can be passed over by
+        the claim and stay uncontrolled (Chromium, under load); it is opened again, as a user's
+        next visit would be."""
+        for _ in range(3):
+            self.engine.open(self.url)
+            if self.js("""return navigator.serviceWorker.ready.then(() =>
+                new Promise((done) => {
+                  if (navigator.serviceWorker.controller) return done(true);
+                  navigator.serviceWorker.addEventListener('controllerchange', () => done(true));
+                  setTimeout(() => done(false), 5000);
+                }));"""):
+                return
+        self.fail(f"no service worker took {self.url} over in three visits")
 
     def settled(self, probe, expected, seconds=30):
         """The value of `probe` once it is `expected`, or when `seconds` have passed; a page
