@@ -48,6 +48,17 @@ foreach(engine chromium firefox webkit)
     LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)
 endforeach()
 
+# Paste against each engine's own clipboard question, answered later than a user in a hurry
+# would: chromium's permission prompt in a window of its own on Xvfb, Firefox's Paste menu,
+# and WebKitGTK's bar (chromium's and WebKit's clicked with xdotool: no driver reaches them).
+foreach(engine chromium firefox webkit)
+  add_test(NAME web_paste_prompt_${engine}
+    COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/paste_prompt_test.py
+      --engine ${engine} --page ${BRELIX_WEB_PAGE} -v)
+  set_tests_properties(web_paste_prompt_${engine} PROPERTIES
+    LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()
+
 # The hosted site that the page's build writes beside it, behind a real nginx on a loopback
 # port with the project's web/hosting/nginx.conf: its headers, a frame of another origin,
 # installed, then offline, and the update from one version to the next; that update in the

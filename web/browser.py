@@ -17,13 +17,17 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 
 
 class Browser:
-    """A started headless chromium; quit() ends it and removes its profile."""
+    """A started headless chromium; quit() ends it and removes its profile. Given an X
+    `display`, it opens a window there instead, with the prompts that a headless one answers
+    by itself."""
 
-    def __init__(self, width=800, height=600):
+    def __init__(self, width=800, height=600, display=None):
         self.profile = tempfile.mkdtemp(prefix="brelix-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
-        for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+        # A window keeps its passwords out of any desktop keyring.
+        own = ["--password-store=basic"] if display else ["--headless"]
+        for flag in (*own, "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update",
                      "--disable-sync", "--disable-extensions", "--disable-default-apps",
                      "--disable-dev-shm-usage", "--no-default-browser-check",
@@ -34,7 +38,8 @@ class Browser:
             options.add_argument("--no-sandbox")
         # Every network event of the page, read back by the tests.
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        service = Service(CHROMEDRIVER, log_path=os.devnull)
+        environment = dict(os.environ, DISPLAY=display) if display else None
+        service = Service(CHROMEDRIVER, log_path=os.devnull, env=environment)
         try:
             self.driver = webdriver.Chrome(service=service, options=options)
         except Exception:

@@ -4,8 +4,9 @@
 """The page brelix.html in one browser engine (engines.py): the shared table of cases
 (cases.json) against brelix-cli, Web Fix both ways, the key boxes' derivation when they lose the
 focus and their fill-in texts, the too-long key's refusal, the about box, Copy and Paste with
-a clipboard that answers, refuses or never answers, the phone layout, and screenshots of the
-desktop and phone layouts. The same checks run in chromium, Firefox and WebKit.
+a clipboard that answers, refuses, answers with no text or waits on the user, the phone layout,
+and screenshots of the desktop and phone layouts. The same checks run in chromium, Firefox and
+WebKit.
 
     engine_test.py --engine chromium|firefox|webkit --page build-web/brelix.html
                    --cli build/cli/brelix-cli [--screenshot out.png]
@@ -36,8 +37,16 @@ TAPPED = ["SrcMsg", "Cypher", "InMsg", "Command1", "Command2", "PP_key", "GK_key
 # From the top of the phone layout down: the title, the keys, then each message band.
 PHONE_ORDER = ["Label10", "Grok", "Kod", "SrcMsg", "Command1", "Cypher", "Command3", "InMsg",
                "PP_key", "Puk"]
-PASTE_NOTICE = ("This browser does not let the page read the clipboard: paste with Ctrl+V into "
-                "the Cypher Text box instead.")
+PASTE_REFUSED = "This browser does not let the page read the clipboard"
+PASTE_NOTICE = PASTE_REFUSED + ": paste with Ctrl+V into the Cypher Text box instead."
+PASTE_NO_TEXT = ("The browser gave the page no text from the clipboard, so the Cypher Text box is "
+                 "kept as it was: paste with Ctrl+V into the Cypher Text box instead.")
+PASTE_WAITING = ("Paste is waiting for the browser: answer its question or choose Paste in its "
+                 "menu.")
+# readText of a browser that refuses the page.
+REFUSING = "() => Promise.reject(new DOMException('Denied', 'NotAllowedError'))"
+PASTE_DROPPED = ("The clipboard's text came after the Cypher Text box was changed or another "
+                 "command was pressed: it was not pasted.")
 # What the phone layout is measured by: each control's box to tap (a check box's caption
 # label included), whether the middle of it is the control itself rather than something over
 # it, and the computed size of every text in the form, its notice and its message box.
@@ -252,28 +261,182 @@ class EngineTest(unittest.TestCase):
         self.assertEqual(self.value("Cypher"), cipher)
         self.assertEqual(self.js("return document.activeElement.id"), "Command2")
 
+    def wait_ms(self, ms):
+        self.js("return new Promise((done) => setTimeout(done, arguments[0]))", ms)
+
     def test_paste_without_the_clipboard_keeps_the_box_and_says_so(self):
-        refusals = {
-            "refused": "() => Promise.reject(new DOMException('Denied', 'NotAllowedError'))",
-            "never answered": "() => new Promise(() => {})",
-            "answered too late": "() => new Promise((done) => setTimeout(done, 1500, 'late'))",
-            "no clipboard reading": "undefined",
+        # A refusal, and an answer with no text (WebKit's, for a clipboard that X11 offers only
+        # as UTF8_STRING): neither empties the box.
+        kept_notices = {
+            "refused": (REFUSING, PASTE_NOTICE),
+            "refused by a throw": ("() => { throw new DOMException('Denied', 'SecurityError'); }",
+                                   PASTE_NOTICE),
+            "no clipboard reading": ("undefined", PASTE_NOTICE),
+            "empty text": ("() => Promise.resolve('')", PASTE_NO_TEXT),
+            "no text at all": ("() => Promise.resolve(undefined)", PASTE_NO_TEXT),
+            "not a text": ("() => Promise.resolve(null)", PASTE_NO_TEXT),
         }
         kept = "Cipher text that stays.\n"
-        for name, answer in refusals.items():
+        for name, (answer, notice) in kept_notices.items():
             with self.subTest(name):
                 self.engine.open("file://" + PAGE)
                 self.set_value("Cypher", kept)
                 self.stub_clipboard(answer)
                 self.engine.click("Command3")
-                # The notice within a second, and no late answer after it.
-                self.js("return new Promise((done) => setTimeout(done, 2000))")
-                self.assertEqual(self.js("return Notice.textContent"), PASTE_NOTICE)
+                self.wait_ms(100)
+                self.assertEqual(self.js("return Notice.textContent"), notice)
                 self.assertEqual(self.value("Cypher"), kept)
                 self.assertEqual(self.js("return [document.activeElement.id,"
                                          " Cypher.selectionStart, Cypher.selectionEnd]"),
                                  ["Cypher", 0, len(kept)])
                 self.assertIsNone(self.dialog(), "no failure reported")
+
+    def test_refused_paste_advice_fits_the_device(self):
+        # (pointer: coarse, hover: none, touch points, platform): the advice's last words.
+        devices = {
+            "keyboard and mouse": (False, False, 0, "Linux x86_64", "Ctrl+V into the Cypher"),
+            "a Mac": (False, False, 0, "MacIntel", "\u2318V into the Cypher"),
+            "a phone": (True, True, 5, "Linux armv8l", "a long press in the Cypher Text box"),
+            "a tablet that hovers": (True, False, 5, "iPad", "a long press in the Cypher"),
+            "a headless desktop": (False, True, 0, "Linux x86_64", "Ctrl+V into the Cypher"),
+        }
+        for name, (coarse, no_hover, points, platform, advice) in devices.items():
+            with self.subTest(name):
+                self.engine.open("file://" + PAGE)
+                self.js("""
+                    const [coarse, noHover, points, platform] = arguments;
+                    window.matchMedia = (query) => ({matches:
+                        query === '(pointer: coarse)' ? coarse :
+                        query === '(hover: none)' ? noHover : false});
+                    Object.defineProperty(navigator, 'maxTouchPoints', {get: () => points});
+                    Object.defineProperty(navigator, 'platform', {get: () => platform});
+                    Object.defineProperty(navigator, 'userAgentData', {get: () => undefined});""",
+                        coarse, no_hover, points, platform)
+                self.stub_clipboard(REFUSING)
+                self.engine.click("Command3")
+                self.wait_ms(100)
+                notice = self.js("return Notice.textContent")
+                self.assertTrue(notice.startswith(PASTE_REFUSED + ": paste with "), notice)
+                self.assertIn(advice, notice)
+                self.assertEqual("Ctrl+V" in notice, "Ctrl+V" in advice, notice)
+
+    # A clipboard that answers when the test says: readText counts its calls and hands back a
+    # promise that window.answer(text) or window.refuse() settles.
+    HELD = """() => { window.reads = (window.reads || 0) + 1;
+                      return new Promise((resolve, reject) => {
+                        window.answer = resolve;
+                        window.refuse = () => reject(new DOMException('No', 'NotAllowedError'));
+                      }); }"""
+
+    def test_paste_waits_for_the_browser_as_long_as_it_asks(self):
+        for settle, cipher, notice in (
+                ("window.answer(arguments[0])", "given", ""),
+                ("window.refuse()", "kept", PASTE_NOTICE)):
+            with self.subTest(settle):
+                self.engine.open("file://" + PAGE)
+                message = "Pasted after a long wait."
+                given = self.encript(message)
+                self.set_value("Cypher", "kept")
+                self.stub_clipboard(self.HELD)
+                self.engine.click("Command3")
+                # Well past any second that a timer would allow the user to answer in.
+                self.wait_ms(2500)
+                self.assertEqual(self.js("return Notice.textContent"), PASTE_WAITING)
+                self.assertEqual(self.value("Cypher"), "kept")
+                # A second press while the first waits asks the browser nothing.
+                self.engine.click("Command3")
+                self.wait_ms(100)
+                self.assertEqual(self.js("return window.reads"), 1)
+                self.assertEqual(self.js("return Notice.textContent"), PASTE_WAITING)
+                self.js(settle, given.replace("\n", "\r\n"))
+                self.wait_ms(100)
+                self.assertEqual(self.js("return Notice.textContent"), notice)
+                self.assertEqual(self.value("Cypher"), {"given": given, "kept": "kept"}[cipher])
+                if cipher == "given":
+                    self.assertEqual(self.js("return document.activeElement.id"), "Command2")
+                    self.assertEqual(self.decript(self.value("Cypher")),
+                                     cli("decrypt", given, GROK, KOD))
+                # Once answered, Paste asks again.
+                self.engine.click("Command3")
+                self.wait_ms(100)
+                self.assertEqual(self.js("return window.reads"), 2)
+
+    def test_an_answer_at_once_pastes_without_a_word(self):
+        self.set_value("Cypher", "")
+        self.js("""window.notices = [];
+                   new MutationObserver(() => notices.push(Notice.textContent))
+                       .observe(Notice, {childList: true, characterData: true, subtree: true});""")
+        self.stub_clipboard("() => new Promise((done) => setTimeout(done, 20, 'at once'))")
+        self.engine.click("Command3")
+        self.wait_ms(500)
+        self.assertEqual(self.value("Cypher"), "at once")
+        self.assertNotIn(PASTE_WAITING, self.js("return notices"))
+
+    def test_a_late_answer_after_the_user_moved_on_is_dropped(self):
+        # What the user does while Paste waits, and what it leaves in the cipher-text box.
+        moves = {
+            "typed in the box": (lambda: (self.engine.click("Cypher"),
+                                          self.js("Cypher.setSelectionRange(0, 0)"),
+                                          self.engine.type("x")), "xstart\n"),
+            "Encript": (lambda: self.engine.click("Command1"), None),
+            "Decript": (lambda: self.engine.click("Command2"), "start\n"),
+            "Copy": (lambda: self.engine.click("Command4"), "start\n"),
+            "New": (lambda: self.engine.click("Command5"), "start\n"),
+        }
+        for name, (move, left) in moves.items():
+            with self.subTest(name):
+                self.engine.open("file://" + PAGE)
+                self.set_value("Cypher", "start\n")
+                self.stub_clipboard(self.HELD)
+                self.engine.click("Command3")
+                self.wait_ms(100)
+                move()
+                before = self.texts()
+                focused = self.js("return document.activeElement.id")
+                self.js("window.answer('from the clipboard')")
+                self.wait_ms(100)
+                self.assertEqual(self.js("return Notice.textContent"), PASTE_DROPPED)
+                self.assertEqual(self.texts(), before)
+                self.assertEqual(self.js("return document.activeElement.id"), focused)
+                if left is not None:
+                    self.assertEqual(self.value("Cypher"), left)
+                self.assertIsNone(self.dialog())
+
+    def test_the_notice_covers_no_button(self):
+        buttons = ["Command1", "Command2", "Command3", "Command4", "Command5"]
+        sizes = [(None, None)] + [size for size in PHONES[ENGINE]]
+        for width, height in sizes:
+            with self.subTest(f"{width or 'desktop'}x{height or ''}"):
+                if width is None:
+                    self.engine.open("file://" + PAGE)
+                else:
+                    self.at_phone(width, height)
+                self.stub_clipboard(REFUSING)
+                self.engine.click("Command3")
+                self.wait_ms(100)
+                notice = self.js("return Notice.textContent")
+                self.assertTrue(notice.startswith(PASTE_REFUSED), notice)
+                # chromium's emulated touch screen gets the touch advice (Firefox's driver
+                # emulates touch events alone, not a coarse pointer; WebKitGTK none at all).
+                touch = width is not None and ENGINE == "chromium"
+                self.assertEqual("a long press" in notice, touch, notice)
+                # Each button scrolled to the top, the middle and the foot of the screen.
+                overlaps = self.js("""
+                    const n = Notice.getBoundingClientRect();
+                    const found = [];
+                    for (const id of arguments[0]) {
+                      for (const block of ['start', 'center', 'end']) {
+                        const button = document.getElementById(id);
+                        button.scrollIntoView({block});
+                        const b = button.getBoundingClientRect();
+                        const m = Notice.getBoundingClientRect();
+                        if (b.left < m.right && m.left < b.right && b.top < m.bottom &&
+                            m.top < b.bottom) found.push(id + ' ' + block);
+                      }
+                    }
+                    scrollTo(0, 0);
+                    return [found, n.height > 0];""", buttons)
+                self.assertEqual(overlaps, [[], True])
 
     # --- the phone layout ------------------------------------------------------------------
 

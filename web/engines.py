@@ -63,6 +63,18 @@ def skip_if_missing(name):
         sys.exit(77)
 
 
+def start_xvfb(width, height):
+    """An X server of its own, of that size: (its process, its display name ":N")."""
+    # Xvfb writes the number it chose on the descriptor given.
+    read, write = os.pipe()
+    xvfb = subprocess.Popen([XVFB, "-displayfd", str(write), "-screen", "0",
+                             f"{width}x{height}x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        return xvfb, ":" + f.readline().strip()
+
+
 class SeleniumEngine:
     """An engine driven by Selenium over WebDriver classic."""
 
@@ -162,14 +174,8 @@ class WebKit(SeleniumEngine):
         from selenium import webdriver
         from selenium.webdriver.webkitgtk.options import Options
         from selenium.webdriver.webkitgtk.service import Service
-        # A display of its own: Xvfb writes the number it chose on the descriptor given.
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen([XVFB, "-displayfd", str(write), "-screen", "0",
-                                      f"{WIDTH + 200}x{HEIGHT + 200}x24", "-nolisten", "tcp"],
-                                     pass_fds=(write,), stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            display = f.readline().strip()
+        self.xvfb, display = start_xvfb(WIDTH + 200, HEIGHT + 200)
+        self.display = display
         self.profile = tempfile.mkdtemp(prefix="brelix-webkit-")
         options = Options()
         options.binary_location = MINIBROWSER
@@ -177,7 +183,7 @@ class WebKit(SeleniumEngine):
         # The browser and its web processes take the display and a home of their own from the
         # driver's environment. Xvfb has no accelerated GL: WebKit's accelerated compositing
         # there draws the page black in screenshots, so it draws without.
-        environment = dict(os.environ, DISPLAY=f":{display}", HOME=self.profile,
+        environment = dict(os.environ, DISPLAY=display, HOME=self.profile,
                            WEBKIT_DISABLE_COMPOSITING_MODE="1",
                            XDG_CACHE_HOME=os.path.join(self.profile, "cache"),
                            XDG_DATA_HOME=os.path.join(self.profile, "data"))

@@ -9,8 +9,9 @@
 //
 // Commands: open(url), js(body, args) (a function body that may return a promise),
 // click(id), type(text), press(key), controlV(), viewport(width, height, touch), tap(x, y),
-// screenshot(id, path), viewScreenshot(path), quit(). With "coarse", the primary and only
-// pointer is a finger (pointer: coarse, hover: none), as on a phone.
+// copyElsewhere(text), answerPasteMenu(paste), screenshot(id, path), viewScreenshot(path), quit().
+// With "coarse", the primary and only pointer is a finger (pointer: coarse, hover: none), as on
+// a phone.
 import {createInterface} from 'node:readline';
 import puppeteer from 'puppeteer-core';
 
@@ -25,6 +26,8 @@ const browser = await puppeteer.launch({
   userDataDir: profile,
   headless: true,
   defaultViewport: {width: Number(width), height: Number(height)},
+  // Scripts in the browser's own windows, where its Paste menu opens (answerPasteMenu).
+  args: ['--remote-allow-system-access'],
   // Firefox of its own calls no service of Mozilla's: no updates, telemetry or remote settings.
   extraPrefsFirefox: {
     'app.update.enabled': false,
@@ -64,6 +67,47 @@ const commands = {
     return null;
   },
   tap: async (x, y) => { await page.touchscreen.tap(x, y); return null; },
+  // Puts `text` on the clipboard from a page of another origin, as another program would: a
+  // page's own text Firefox pastes without its Paste menu.
+  copyElsewhere: async (text) => {
+    const other = await browser.newPage();
+    try {
+      await other.goto('data:text/html,<textarea id="t"></textarea>');
+      await other.$eval('#t', (box, value) => { box.value = value; box.select(); }, text);
+      await other.keyboard.down('Control');
+      await other.keyboard.press('c');
+      await other.keyboard.up('Control');
+    } finally {
+      await other.close();
+      await page.bringToFront();
+    }
+    return null;
+  },
+  // Answers the Paste menu that Firefox opens for the page's clipboard reading, as a user
+  // would: its Paste item (once Firefox enables it) or a dismissal. Says what it found:
+  // "answered", "closed" (no menu open) or "disabled" (its item not yet enabled).
+  answerPasteMenu: async (paste) => {
+    const {result} = await browser.connection.send('browsingContext.getTree',
+                                                   {'moz:scope': 'chrome'});
+    let found = 'closed';
+    for (const {context} of result.contexts) {
+      const {result: answer} = await browser.connection.send('script.evaluate', {
+        expression: `(() => {
+          const popup = document.getElementById('clipboardReadPasteMenuPopup');
+          if (!popup || popup.state !== 'open') return 'closed';
+          const item = popup.firstElementChild;
+          if (!${paste}) { popup.hidePopup(); return 'answered'; }
+          if (item.disabled) return 'disabled';
+          popup.activateItem(item);
+          return 'answered';
+        })()`,
+        target: {context},
+        awaitPromise: false,
+      });
+      if (answer.result && answer.result.value !== 'closed') found = answer.result.value;
+    }
+    return found;
+  },
   screenshot: async (id, path) => {
     await (await page.$(`#${id}`)).screenshot({path});
     return null;

@@ -13,12 +13,20 @@
 'use strict';
 
 (function () {
-  const kPasteRefused = 'This browser does not let the page read the clipboard: paste with ' +
-      'Ctrl+V into the Cypher Text box instead.';
   const kCopyRefused = 'This browser does not let the page write the clipboard: select the ' +
       'cipher text and copy it with Ctrl+C instead.';
-  // How long Paste waits for the browser's clipboard (a permission prompt may never be answered).
-  const kPasteWaitMs = 1000;
+  // Paste waits for the browser however long it asks the user (a prompt, a paste menu): a
+  // timer that gave up would refuse a user who had not yet answered, and drop the answer. It
+  // says that it waits once the browser has taken this long, so that a clipboard that answers
+  // at once pastes without a word to a screen reader.
+  const kPasteTellAfterMs = 200;
+  const kPasteWaiting = 'Paste is waiting for the browser: answer its question or choose ' +
+      'Paste in its menu.';
+  const kPasteRefused = 'This browser does not let the page read the clipboard';
+  const kPasteNoText = 'The browser gave the page no text from the clipboard, so the Cypher ' +
+      'Text box is kept as it was';
+  const kPasteDropped = 'The clipboard\'s text came after the Cypher Text box was changed or ' +
+      'another command was pressed: it was not pasted.';
   const kNotKept = 'This browser did not keep the page for use offline: it works while the ' +
       'site can be reached.';
 
@@ -231,30 +239,62 @@
     carryOut(form.Command2_Click(Web.checked));
   }
 
-  // The clipboard's text, or a rejection where the browser refuses it or has not answered within
-  // kPasteWaitMs; an answer that comes later is dropped.
-  function readClipboard() {
-    let timer;
-    const unanswered = new Promise((resolve, reject) => {
-      timer = setTimeout(() => reject(new Error('The clipboard did not answer')), kPasteWaitMs);
-    });
-    // A browser without the call rejects too, not throws, so that the timer is always cleared.
-    const read = new Promise((resolve) => resolve(navigator.clipboard.readText()));
-    return Promise.race([read, unanswered]).finally(() => clearTimeout(timer));
+  // How to paste without the page, as fits the device: a touch screen has no keys to press.
+  function pasteAdvice() {
+    // A desktop without a mouse (a headless one) hovers with nothing but has no touch either.
+    const touch = matchMedia('(pointer: coarse)').matches ||
+        (matchMedia('(hover: none)').matches && navigator.maxTouchPoints > 0);
+    if (touch) return 'paste with a long press in the Cypher Text box, then Paste in its menu.';
+    const platform = (navigator.userAgentData && navigator.userAgentData.platform) ||
+        navigator.platform || '';
+    const keys = /^(mac|iphone|ipad)/i.test(platform) ? '\u2318V' : 'Ctrl+V';
+    return `paste with ${keys} into the Cypher Text box instead.`;
   }
 
-  // Paste. A page opened from disk may be refused the clipboard, or wait on a permission prompt:
-  // then the cipher-text box keeps its text and is made ready for Ctrl+V, which replaces all of
-  // it as Paste would.
+  // The Paste that waits for the browser's answer, or null; `dropped` once the answer would
+  // overwrite what the user did meanwhile.
+  let pasting = null;
+
+  function dropPasteAnswer() {
+    if (pasting !== null) pasting.dropped = true;
+  }
+
+  // The cipher-text box keeps its text and is made ready for the user's own paste, which
+  // replaces all of it as Paste would.
+  function keepCypher(why) {
+    Cypher.focus();
+    Cypher.select();
+    showNotice(`${why}: ${pasteAdvice()}`);
+  }
+
+  // Paste. A second press while the browser is still asking does nothing: its answer belongs to
+  // the first. An answer without text (WebKit's, where the program that copied offers only
+  // UTF8_STRING on X11) leaves the box as it is rather than emptying it.
   async function Command3_Click() {
+    if (pasting !== null) return;
+    const wait = {cypher: Cypher.value, dropped: false};
+    pasting = wait;
+    showNotice('');
+    const telling = setTimeout(() => showNotice(kPasteWaiting), kPasteTellAfterMs);
     let text;
+    let refused = false;
     try {
-      text = await readClipboard();
-    } catch (refused) {
-      Cypher.focus();
-      Cypher.select();
-      return showNotice(kPasteRefused);
+      // A browser without the call rejects too, not throws.
+      text = await new Promise((resolve) => resolve(navigator.clipboard.readText()));
+    } catch {
+      refused = true;
+    } finally {
+      pasting = null;
+      clearTimeout(telling);
     }
+    const kept = refused ? kPasteRefused : kPasteNoText;
+    const hasText = !refused && typeof text === 'string' && text !== '';
+    if (wait.dropped || Cypher.value !== wait.cypher) {
+      // The user is busy in the box or elsewhere: the focus stays where it is.
+      return showNotice(hasText ? kPasteDropped : `${kept}: ${pasteAdvice()}`);
+    }
+    if (!hasText) return keepCypher(kept);
+    showNotice('');
     stage(text);
     carryOut(form.Command3_Click());
   }
@@ -314,15 +354,17 @@
 
     Command1.addEventListener('click', Command1_Click);
     Command2.addEventListener('click', Command2_Click);
-    Command3.addEventListener('click', () => {
-      showNotice('');
-      Command3_Click();
-    });
+    Command3.addEventListener('click', Command3_Click);
     Command4.addEventListener('click', () => {
       showNotice('');
       Command4_Click();
     });
     Command5.addEventListener('click', Command5_Click);
+    // What the user does while Paste waits is not overwritten by the clipboard's late answer.
+    for (const button of [Command1, Command2, Command4, Command5]) {
+      button.addEventListener('click', dropPasteAnswer);
+    }
+    Cypher.addEventListener('input', dropPasteAnswer);
     Cypher.addEventListener('click', Cypher_Click);
     InMsg.addEventListener('dblclick', InMsg_DblClick);
     InMsg.addEventListener('keyup', (event) => InMsg_KeyUp(event.keyCode, shiftMask(event)));
