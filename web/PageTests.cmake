@@ -34,17 +34,21 @@ endforeach()
 
 # The choice between the window's form and the touch layout: with a mouse at every window size,
 # then with a finger (a coarse pointer) on landscape and keyboard-shortened phones, with their
-# screenshots. An engine whose driver emulates no touch screen skips the second.
+# screenshots. WebKitGTK's driver emulates no touch screen, so it has only the first.
 foreach(engine chromium firefox webkit)
   add_test(NAME web_layout_${engine}
     COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/touch_layout_test.py
       --engine ${engine} --page ${BRELIX_WEB_PAGE} -v)
+  set_tests_properties(web_layout_${engine} PROPERTIES
+    LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)
+endforeach()
+foreach(engine chromium firefox)
   add_test(NAME web_touch_layout_${engine}
     COMMAND ${BRELIX_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/touch_layout_test.py
       --engine ${engine} --page ${BRELIX_WEB_PAGE} --touch
       --landscape-screenshot ${CMAKE_BINARY_DIR}/web/brelix-${engine}-landscape.png
       --half-height-screenshot ${CMAKE_BINARY_DIR}/web/brelix-${engine}-half-height.png -v)
-  set_tests_properties(web_layout_${engine} web_touch_layout_${engine} PROPERTIES
+  set_tests_properties(web_touch_layout_${engine} PROPERTIES
     LABELS web TIMEOUT 300 SKIP_RETURN_CODE 77)
 endforeach()
 
