@@ -600,6 +600,18 @@ constexpr char kPreload[] = "QEMU_SET_ENV=LD_PRELOAD=";
 constexpr char kPreload[] = "LD_PRELOAD=";
 #endif
 
+// In a ThreadSanitizer build brelix-cli cannot start under `ulimit -v`: the sanitizer reserves
+// more address space than any such limit allows. Nor under a fixture that replaces mmap: the
+// sanitizer's run-time library maps its memory while it starts, and the fixture's mmap then runs
+// before the sanitizer can run any instrumented code.
+#if defined(BRELIX_CLI_UNDER_TSAN)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+constexpr char kNoAddressLimit[] = "ThreadSanitizer cannot start under ulimit -v";
+constexpr char kNoMmapFixture[] = "ThreadSanitizer cannot start under a fixture that replaces mmap";
+
 class CliFaultTest : public CliTest {
  protected:
   // Qt cannot name, and so cannot remove, files whose names are not UTF-8.
@@ -888,6 +900,7 @@ TEST_F(CliFaultTest, AFileOpenedBeforeMainIsNoStandardStream) {
 }
 
 TEST_F(CliFaultTest, KeyFilesAreBoundedAndPipesStillWork) {
+  if (kUnderThreadSanitizer) GTEST_SKIP() << kNoAddressLimit;
   // A key of exactly the limit is read (spaces: a valid key of any length); one byte more is
   // refused. A sparse file stands for a large one without filling the disk.
   const std::string atLimit = work("at-limit.txt");
@@ -937,6 +950,7 @@ TEST_F(CliFaultTest, KeyFilesAreBoundedAndPipesStillWork) {
 }
 
 TEST_F(CliFaultTest, InputCutShortWhileReadIsRefused) {
+  if (kUnderThreadSanitizer) GTEST_SKIP() << kNoMmapFixture;
   // The fixture cuts the file to half its size at brelix-cli's first read or mapping of it.
   const std::string input = work("message.txt");
   std::string message;
@@ -1444,6 +1458,7 @@ TEST_F(CliFaultTest, FilesWhoseSizeLiesAreReadAsTheyCome) {
 // The same, wherever the file lies: the fixture makes a file's reads end at half its size
 // while the size stays.
 TEST_F(CliFaultTest, AFileWhoseReadsEndShortOfItsSizeIsReadAsItComes) {
+  if (kUnderThreadSanitizer) GTEST_SKIP() << kNoMmapFixture;
   const std::string half = kMessage.toStdString() + "second line\n";
   writeAll(work("short.txt"), half + half);
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -1502,6 +1517,7 @@ TEST_F(CliFaultTest, APipeBeyondTheMemoryBudgetGivesTheSameOutput) {
 // An input that never ends and is not UTF-8 from its third byte is refused there at once, not
 // read until memory runs out.
 TEST_F(CliFaultTest, AnEndlessPipeIsRefusedAtItsFirstInvalidByte) {
+  if (kUnderThreadSanitizer) GTEST_SKIP() << kNoAddressLimit;
 #if defined(__SANITIZE_ADDRESS__)
   const std::string limit;
 #else

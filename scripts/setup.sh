@@ -7,6 +7,9 @@
 #   scripts/setup.sh test      install what is missing, build (the page too), run every test
 #   scripts/setup.sh sanitize  the same in build-asan, with AddressSanitizer and
 #                              UndefinedBehaviorSanitizer: any finding fails a test
+#   scripts/setup.sh tsan      the engine's tests (the stream and the ordered writer among them)
+#                              and brelix-cli's in build-tsan, with ThreadSanitizer: any report
+#                              fails a test
 #   scripts/setup.sh web       build the browser page build-web/brelix.html and the hosted site
 #                              build-web/site/ with emscripten, then the main build with the page
 #                              (which ships it), and run the browser tests in every engine
@@ -127,6 +130,16 @@ sanitize() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+# The tests that ThreadSanitizer has something to watch in: the threads of the streaming form
+# and brelix-cli's (the test preset chooses them). A report ends the program and fails its test.
+thread_sanitize() {
+  local dir="$root/build-tsan"
+  cmake -S "$root" --preset tsan
+  cmake --build "$dir" -j "$jobs"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  (cd "$root" && ctest --preset tsan -j "$jobs")
+}
+
 clang_build() {
   local dir="$root/build-clang"
   cmake -S "$root" --preset clang
@@ -222,6 +235,10 @@ case "${1:-}" in
     install_packages
     sanitize
     ;;
+  tsan)
+    install_packages
+    thread_sanitize
+    ;;
   fuzz)
     install_packages
     fuzz
@@ -242,7 +259,7 @@ case "${1:-}" in
   install-packages) install_packages ;;
   build) shift; install_packages; build "$@" ;;
   *)
-    echo "usage: $0 run|test|sanitize|clang|fuzz|web|package|install-packages|build" >&2
+    echo "usage: $0 run|test|sanitize|tsan|clang|fuzz|web|package|install-packages|build" >&2
     exit 2
     ;;
 esac
