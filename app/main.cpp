@@ -11,6 +11,7 @@
 #include "brelix/version.h"
 #include "settings/key_settings.h"
 #include "ui/app_icon.h"
+#include "ui/first_frame.h"
 #include "ui/form1.h"
 #include "ui/initial_keys.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char* argv[]) {
 
   brelix::ui::Form1 window(brelix::ui::readInitialKeys());
   window.show();
+  brelix::ui::exitOnFirstFrameIfAsked(window);
   const int status = QApplication::exec();
   // Qt 6.4 can hang for ever while it takes its Wayland connection down: the display waits for
   // its event thread, which may wait for a read that never comes. The window is closed by now

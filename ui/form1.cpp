@@ -27,9 +27,6 @@
 namespace brelix::ui {
 namespace {
 
-constexpr int kClientWidth = 6840;  // twips
-constexpr int kClientHeight = 4488;
-
 QString fromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
