@@ -54,10 +54,9 @@ int main(int argc, char* argv[]) {
   parser.addVersionOption();
   parser.process(app);
 
-  QApplication::setWindowIcon(brelix::ui::windowIcon());
-
   brelix::ui::Form1 window(brelix::ui::readInitialKeys());
   window.show();
+  brelix::ui::setWindowIconAfterFirstFrame(window);
   brelix::ui::exitOnFirstFrameIfAsked(window);
   const int status = QApplication::exec();
   // Qt 6.4 can hang for ever while it takes its Wayland connection down: the display waits for

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-// What the window puts off until its first frame comes after that frame, once.
+// What the window puts off until its first frame comes after that frame, once, and the icon
+// put off so still reaches the window.
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -9,6 +10,7 @@
 #include <QWindow>
 #include <vector>
 
+#include "ui/app_icon.h"
 #include "ui/first_frame.h"
 
 namespace brelix::ui {
@@ -59,6 +61,19 @@ class FirstFrameTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(order.size(), std::size_t{2});
     QCOMPARE(order, (std::vector<int>{2, 1}));
+  }
+
+  void theWindowGetsItsIconAfterItsFirstFrame() {
+    QApplication::setWindowIcon(QIcon());
+    QWidget window;
+    window.resize(120, 80);
+    window.show();
+    setWindowIconAfterFirstFrame(window);
+    QVERIFY(window.windowIcon().isNull());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.windowIcon().isNull());
+    QVERIFY(!window.windowHandle()->icon().pixmap(32, 32).isNull());
+    QCOMPARE(window.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
   }
 };
 
