@@ -53,7 +53,7 @@ void showText(QWidget& box, std::u16string_view text) {
 const QColor kButtonFace(0xF0, 0xF0, 0xF0);
 
 QFont face(const QString& family, qreal points, bool bold = false, bool italic = false) {
-  QFont font(family);
+  QFont font(installedFamily(family));
   font.setPointSizeF(points);
   font.setBold(bold);
   font.setItalic(italic);
