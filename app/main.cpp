@@ -6,11 +6,14 @@
 #include <QCommandLineParser>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "brelix/version.h"
 #include "settings/key_settings.h"
 #include "ui/app_icon.h"
+#include "ui/first_frame.h"
+#include "ui/font_preload.h"
 #include "ui/form1.h"
 #include "ui/initial_keys.h"
 
@@ -40,6 +43,9 @@ int main(int argc, char* argv[]) {
   // The window's fixed layout wants compact controls; Fusion draws them so on every desktop. A
   // style the user names (-style, or QT_STYLE_OVERRIDE) still wins.
   if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) qputenv("QT_STYLE_OVERRIDE", "Fusion");
+  // Only a window needs fonts; help and the version are printed without.
+  std::optional<brelix::ui::FontPreload> fonts;
+  if (!onlyPrints(argc, argv)) fonts.emplace();
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QLatin1String(brelix::kOrganizationName));
   QCoreApplication::setApplicationName(QLatin1String(brelix::kApplicationName));
@@ -51,12 +57,19 @@ int main(int argc, char* argv[]) {
       QStringLiteral("Turns short text messages into printable cipher text and back."));
   parser.addHelpOption();
   parser.addVersionOption();
+  // process() ends the program on a bad option, --help and --version, and exit() would take Qt's
+  // font database down under the font thread: that finishes first wherever an option is given
+  // (the window has none of its own to run with).
+  if (fonts && (!parser.parse(QCoreApplication::arguments()) || !parser.optionNames().isEmpty())) {
+    fonts->wait();
+  }
   parser.process(app);
-
-  QApplication::setWindowIcon(brelix::ui::windowIcon());
 
   brelix::ui::Form1 window(brelix::ui::readInitialKeys());
   window.show();
+  if (fonts) fonts->wait();  // long done: the window's first font waited for it
+  brelix::ui::setWindowIconAfterFirstFrame(window);
+  brelix::ui::exitOnFirstFrameIfAsked(window);
   const int status = QApplication::exec();
   // Qt 6.4 can hang for ever while it takes its Wayland connection down: the display waits for
   // its event thread, which may wait for a read that never comes. The window is closed by now

@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: MIT
 #include "ui/app_icon.h"
 
+#include <QApplication>
 #include <QString>
+
+#include "ui/first_frame.h"
 
 namespace brelix::ui {
 
@@ -16,6 +19,10 @@ QIcon builtInIcon() {
 
 QIcon windowIcon() {
   return QIcon::fromTheme(QStringLiteral("brelix"), builtInIcon());
+}
+
+void setWindowIconAfterFirstFrame(QWidget& window) {
+  afterFirstFrame(window, [] { QApplication::setWindowIcon(windowIcon()); });
 }
 
 }  // namespace brelix::ui

@@ -27,9 +27,6 @@
 namespace brelix::ui {
 namespace {
 
-constexpr int kClientWidth = 6840;  // twips
-constexpr int kClientHeight = 4488;
-
 QString fromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -56,7 +53,7 @@ void showText(QWidget& box, std::u16string_view text) {
 const QColor kButtonFace(0xF0, 0xF0, 0xF0);
 
 QFont face(const QString& family, qreal points, bool bold = false, bool italic = false) {
-  QFont font(family);
+  QFont font(installedFamily(family));
   font.setPointSizeF(points);
   font.setBold(bold);
   font.setItalic(italic);

@@ -48,6 +48,10 @@ class Form1 : public QWidget {
  public:
   explicit Form1(const InitialKeys& keys, QWidget* parent = nullptr);
 
+  // The window's client area, in twips (its fixed size).
+  static constexpr int kClientWidth = 6840;
+  static constexpr int kClientHeight = 4488;
+
  private slots:
   void Command1_Click();  // Encript
   void Command2_Click();  // Decript

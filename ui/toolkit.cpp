@@ -67,6 +67,21 @@ void installFontSubstitutes() {
        QStringLiteral("Sans Serif")});
 }
 
+QString installedFamily(const QString& family) {
+  // Asked for a family that is not installed, Qt has fontconfig sort every font against it, for
+  // each new style and size, before it tries the substitutes: at start-up that was a seventh of
+  // the work before the first frame. The list of families is fontconfig's, read once.
+  static const QStringList installed = QFontDatabase::families();
+  const auto isInstalled = [](const QString& name) {
+    return installed.contains(name, Qt::CaseInsensitive);
+  };
+  if (isInstalled(family)) return family;
+  for (const QString& substitute : QFont::substitutes(family)) {
+    if (isInstalled(substitute)) return substitute;
+  }
+  return family;
+}
+
 std::u16string boxText(const QPlainTextEdit& box) {
   // toPlainText() would turn no-break spaces into spaces; the raw text keeps every character and
   // marks line breaks with the two separators of Qt's document.

@@ -10,6 +10,7 @@
 
 #include <QCursor>
 #include <QRect>
+#include <QString>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ QRect twipsRect(int left, int top, int width, int height);
 // MS Sans Serif, serif for Times New Roman and MS Serif, monospace for Courier New, a condensed
 // face for Arial Narrow. Safe to call more than once.
 void installFontSubstitutes();
+
+// `family` where it is installed, else the first of its substitutes that is (so "Liberation Sans"
+// for "Arial" where only that is), else `family` itself, left to Qt's own fallbacks.
+QString installedFamily(const QString& family);
 
 // Multi-line box: the whole text, every character as the box holds it (no-break spaces
 // included), each line break, typed with Enter or Shift+Enter, as CR LF.

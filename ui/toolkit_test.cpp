@@ -3,6 +3,8 @@
 // The toolkit layer's text boxes: what the handlers read is what the box holds.
 
 #include <QClipboard>
+#include <QFont>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QTest>
 
@@ -143,6 +145,38 @@ class ToolkitTest : public QObject {
     const ClipboardText pasted = clipboardText();
     QCOMPARE(QString::fromStdU16String(pasted.text), text);
     QCOMPARE(pasted.partLeftOut, partLeftOut);
+  }
+
+  // Faces are asked for by the name of what is installed: the family itself, else its first
+  // installed substitute, else the family as it was named.
+  void installedFamilyNamesWhatIsInstalled_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QStringList>("substitutes");
+    QTest::addColumn<QString>("expected");
+    const QStringList families = QFontDatabase::families();
+    QVERIFY(families.size() >= 2);
+    const QString first = families.front();
+    const QString second = families.back();
+    QTest::newRow("installed, its substitutes unasked") << first << QStringList{second} << first;
+    QTest::newRow("installed, in another case")
+        << first.toUpper() << QStringList{} << first.toUpper();
+    QTest::newRow("missing, the first installed substitute")
+        << QStringLiteral("Brelix Missing A")
+        << QStringList{QStringLiteral("Brelix Missing B"), second, first} << second;
+    QTest::newRow("missing, no substitute installed")
+        << QStringLiteral("Brelix Missing C") << QStringList{QStringLiteral("Brelix Missing D")}
+        << QStringLiteral("Brelix Missing C");
+    QTest::newRow("missing, no substitutes") << QStringLiteral("Brelix Missing E") << QStringList{}
+                                             << QStringLiteral("Brelix Missing E");
+  }
+  void installedFamilyNamesWhatIsInstalled() {
+    QFETCH(QString, family);
+    QFETCH(QStringList, substitutes);
+    QFETCH(QString, expected);
+    QFont::insertSubstitutions(family, substitutes);
+    // Qt keeps substitutes in lower case; families are matched without regard to case.
+    QCOMPARE(installedFamily(family).toCaseFolded(), expected.toCaseFolded());
+    QFont::removeSubstitutions(family);
   }
 };
 
