@@ -95,7 +95,8 @@ class InputBytes {
   unsigned char at(std::uint64_t offset) const {
     if (!readAtOffsets()) return static_cast<unsigned char>(*address(offset));
     if (offset < windowStart_ || offset >= windowStart_ + window_.size()) {
-      windowStart_ = offset & ~std::uint64_t{kWindow - 1};
+      // Around the offset: a chunk's edge is read from both sides, and one read serves both.
+      windowStart_ = offset - std::min<std::uint64_t>(offset, kWindow / 2);
       window_.resize(
           static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size() - windowStart_)));
       if (!input_.read(windowStart_, window_)) {
