@@ -13,18 +13,19 @@
 namespace brelix {
 namespace {
 
-// Moves the calling thread onto a core of the process's own, the worker-th counted from the one
-// after `callerCore`, and then lets it go anywhere again. The scheduler does not always do it:
-// a new thread is often started on its parent's core, and a core that another program keeps
-// busy now and then is never idle long enough to take it over (seen: on two cores, both threads
-// of a run shared one for its whole first pass while the other sat mostly idle). Nothing is
-// pinned: the full mask is given back at once, and the thread stays only until the scheduler
-// moves it.
-void spreadOut(unsigned worker, int callerCore) {
+// A worker that starts on the calling thread's core moves onto another core of the process's
+// own, the worker-th counted from the one after the caller's, and then lets itself go anywhere
+// again. The scheduler does not always move it: a new thread is often started on its parent's
+// core, and a core that another program keeps busy now and then is never idle long enough to
+// take it over (seen: on two cores, both threads of a run shared one for its whole first pass
+// while the other sat mostly idle). A worker that the scheduler placed elsewhere stays there,
+// and nothing is pinned: the full mask is given back at once.
+void moveOffCallersCore(unsigned worker, int callerCore) {
 #if defined(__linux__)
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
-  if (callerCore < 0 || pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) {
+  if (callerCore < 0 || sched_getcpu() != callerCore ||
+      pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) {
     return;
   }
   std::vector<int> others;
@@ -32,7 +33,7 @@ void spreadOut(unsigned worker, int callerCore) {
     if (core != callerCore && CPU_ISSET(core, &allowed)) others.push_back(core);
   }
   if (others.empty()) return;
-  // The cores after the caller's first, so that two runs side by side do not pick alike.
+  // Counted from the caller's core, so that runs on other cores pick other cores.
   std::size_t first = 0;
   while (first < others.size() && others[first] < callerCore) ++first;
   cpu_set_t one;
@@ -104,7 +105,7 @@ void WorkerTeam::run(const std::function<void(unsigned)>& job) {
 }
 
 void WorkerTeam::serve(unsigned worker) {
-  spreadOut(worker, callerCore_);
+  moveOffCallersCore(worker, callerCore_);
   {
     std::lock_guard lock(startMutex_);
     ++running_;
