@@ -116,9 +116,9 @@ TEST(OrderedWriterTest, WorkersThatSleptWhileAPieceWasHandedOnGoOnMaking) {
       ++madeInTheWindow;
     } else if (w != 0) {
       workerMadeOnePastIt = true;
-    } else if (!changed.wait_for(lock, std::chrono::seconds(20),
-                                 [&] { return workerMadeOnePastIt; })) {
-      wokenWorkers = false;
+    } else if (wokenWorkers && !changed.wait_for(lock, std::chrono::seconds(20),
+                                                 [&] { return workerMadeOnePastIt; })) {
+      wokenWorkers = false;  // once: the rest goes on without waiting
     }
     changed.notify_all();
     return std::optional<std::size_t>(1);

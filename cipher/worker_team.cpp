@@ -14,12 +14,12 @@ namespace brelix {
 namespace {
 
 // A worker that starts on the calling thread's core moves onto another core of the process's
-// own, the worker-th counted from the one after the caller's, and then lets itself go anywhere
-// again. The scheduler does not always move it: a new thread is often started on its parent's
-// core, and a core that another program keeps busy now and then is never idle long enough to
-// take it over (seen: on two cores, both threads of a run shared one for its whole first pass
-// while the other sat mostly idle). A worker that the scheduler placed elsewhere stays there,
-// and nothing is pinned: the full mask is given back at once.
+// own (coreAwayFrom), and then lets itself go anywhere again. The scheduler does not always move
+// it: a new thread is often started on its parent's core, and a core that another program keeps
+// busy now and then is never idle long enough to take it over (seen: on two cores, both threads of
+// a run shared one for its whole first pass while the other sat mostly idle). A worker that the
+// scheduler placed elsewhere stays there, and nothing is pinned: the full mask is given back at
+// once.
 void moveOffCallersCore(unsigned worker, int callerCore) {
 #if defined(__linux__)
   cpu_set_t allowed;
@@ -28,17 +28,15 @@ void moveOffCallersCore(unsigned worker, int callerCore) {
       pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) {
     return;
   }
-  std::vector<int> others;
+  std::vector<int> cores;
   for (int core = 0; core < CPU_SETSIZE; ++core) {
-    if (core != callerCore && CPU_ISSET(core, &allowed)) others.push_back(core);
+    if (CPU_ISSET(core, &allowed)) cores.push_back(core);
   }
-  if (others.empty()) return;
-  // Counted from the caller's core, so that runs on other cores pick other cores.
-  std::size_t first = 0;
-  while (first < others.size() && others[first] < callerCore) ++first;
+  const int target = coreAwayFrom(callerCore, cores, worker);
+  if (target < 0) return;
   cpu_set_t one;
   CPU_ZERO(&one);
-  CPU_SET(others[(first + worker - 1) % others.size()], &one);
+  CPU_SET(target, &one);
   if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0) {
     pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
   }
@@ -57,6 +55,17 @@ int currentCore() {
 }
 
 }  // namespace
+
+int coreAwayFrom(int callerCore, std::span<const int> allowed, unsigned worker) {
+  std::vector<int> others;
+  for (int core : allowed) {
+    if (core != callerCore) others.push_back(core);
+  }
+  if (others.empty() || worker == 0) return -1;
+  std::size_t first = 0;
+  while (first < others.size() && others[first] < callerCore) ++first;
+  return others[(first + worker - 1) % others.size()];
+}
 
 WorkerTeam::WorkerTeam(unsigned threads) : callerCore_(threads > 1 ? currentCore() : -1) {
   for (unsigned t = 1; t < threads; ++t) {

@@ -20,6 +20,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -69,6 +70,14 @@ class Sleepers {
   std::condition_variable woken_;
   std::atomic<unsigned> sleeping_{0};
 };
+
+// Where worker `worker` (1 and up) of a team goes when it starts on the calling thread's core:
+// the worker-th of the other `allowed` cores (ascending), counted from the first after
+// callerCore and round again, so that the workers take cores of their own in turn, and teams
+// started on other cores pick other cores. -1 where no other core is allowed.
+// Example: callerCore 5 of cores 0 to 14 sends worker 1 to core 6, worker 9 to core 14, worker
+// 10 to core 0.
+int coreAwayFrom(int callerCore, std::span<const int> allowed, unsigned worker);
 
 class WorkerTeam {
  public:

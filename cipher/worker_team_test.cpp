@@ -115,5 +115,34 @@ TEST(WorkerTeamTest, ForEachStopsAtAnException) {
   EXPECT_LT(taken.load(), kCount);
 }
 
+// The core a worker moves to when it starts on the calling thread's: never the caller's, each
+// worker its own while there are cores enough, and round again after the last.
+TEST(WorkerTeamTest, AWorkerOnTheCallersCoreMovesToACoreOfItsOwn) {
+  struct Case {
+    int caller;
+    std::vector<int> allowed;
+    unsigned worker;
+    int expected;
+  };
+  const std::vector<int> fifteen = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  const Case cases[] = {
+      {0, {0, 1}, 1, 1},                         // taskset -c 0,1, the caller on 0
+      {1, {0, 1}, 1, 0},                         // the caller on 1
+      {5, fifteen, 1, 6},                        // the first after the caller's
+      {5, fifteen, 9, 14},                       // up to the last
+      {5, fifteen, 10, 0},                       // then round from the first
+      {5, fifteen, 14, 4},                       // the last of the others
+      {5, fifteen, 15, 6},                       // more workers than cores: round again
+      {3, {2, 3, 8, 9}, 2, 9},                   // a mask with gaps
+      {7, {2, 3, 8, 9}, 1, 8},                   // a caller outside the mask (moved since)
+      {7, {2, 3, 8, 9}, 3, 2}, {4, {4}, 1, -1},  // no other core
+      {4, {}, 1, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(coreAwayFrom(c.caller, c.allowed, c.worker), c.expected)
+        << "caller " << c.caller << ", worker " << c.worker << ", " << c.allowed.size() << " cores";
+  }
+}
+
 }  // namespace
 }  // namespace brelix
