@@ -4,77 +4,24 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace brelix {
 namespace {
 
-// Waking a sleeping thread costs the waker a system call and, on a virtual machine, tens of
-// microseconds more: as long as handing on a few pieces. So a thread that waits spins this long
-// first (a piece takes about as long to make), and the calling thread wakes sleeping workers
-// only when it would wait itself, never for each piece it hands on; waking one worker for each
-// piece made handing on the bottleneck of a run on many threads (1 GiB in pieces of 256 KiB on
-// 15 threads spent 70 of its 80 ms waking workers).
-constexpr std::chrono::microseconds kSpin{100};
-
-template <typename Done>
-bool spinUntil(const Done& done) {
-  const auto until = std::chrono::steady_clock::now() + kSpin;
-  for (unsigned round = 1;; ++round) {
-    if (done()) return true;
-    if (round % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
-  }
-}
-
-// Where threads sleep once spinning has not been enough, and are woken only when one sleeps.
-// The sleeper counts itself and checks its condition under the mutex; the waker changes what
-// the condition reads, then reads the count (both sequentially consistent), so that either it
-// sees the sleeper or the sleeper sees the change.
-class Sleepers {
- public:
-  template <typename Done>
-  void wait(const Done& done) {
-    if (spinUntil(done)) return;
-    std::unique_lock lock(mutex_);
-    sleeping_.fetch_add(1);
-    woken_.wait(lock, done);
-    sleeping_.fetch_sub(1);
-  }
-  // One sleeper, for a change that lets only one go on.
-  void wakeOne() {
-    if (sleeping_.load() == 0) return;
-    letSleepersReachTheirWait();
-    woken_.notify_one();
-  }
-  void wakeAll() {
-    if (sleeping_.load() == 0) return;
-    letSleepersReachTheirWait();
-    woken_.notify_all();
-  }
-
- private:
-  // A sleeper holds the mutex from its count to its wait: taking it waits until one that has
-  // counted itself is waiting, so that the notification reaches it.
-  void letSleepersReachTheirWait() { std::lock_guard lock(mutex_); }
-
-  std::mutex mutex_;
-  std::condition_variable woken_;
-  std::atomic<unsigned> sleeping_{0};
-};
+// The calling thread wakes sleeping workers only when it would wait itself, never for each piece
+// it hands on: waking one worker for each piece made handing on the bottleneck of a run on many
+// threads (1 GiB in pieces of 256 KiB on 15 threads spent 70 of its 80 ms waking workers).
 
 class OrderedWriter {
  public:
-  OrderedWriter(unsigned threads, std::size_t count, std::size_t pieceBytes, const MakePiece& make,
+  OrderedWriter(WorkerTeam& team, std::size_t count, std::size_t pieceBytes, const MakePiece& make,
                 const HandPiece& hand)
-      : threads_(static_cast<unsigned>(std::min<std::size_t>(threads, count))),
+      : team_(team),
+        threads_(static_cast<unsigned>(std::min<std::size_t>(team.size(), count))),
         count_(count),
         pieceBytes_(std::max<std::size_t>(pieceBytes, 1)),
         window_(std::min<std::size_t>(count, std::size_t{threads_} + 2)),
@@ -101,10 +48,11 @@ class OrderedWriter {
   }
   void fill(unsigned worker, std::size_t piece);
   void work(unsigned worker);
-  std::vector<std::thread> startWorkers();
+  OrderedWriteStatus handOnAll();
   OrderedWriteStatus handOn();
   void stopWorkers();
 
+  WorkerTeam& team_;
   const unsigned threads_;
   const std::size_t count_;
   const std::size_t pieceBytes_;
@@ -159,19 +107,6 @@ void OrderedWriter::work(unsigned worker) {
   }
 }
 
-// The calling thread makes pieces too, so that the workers and it are as many as the threads.
-std::vector<std::thread> OrderedWriter::startWorkers() {
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads_; ++t) {
-    try {
-      pool.emplace_back(&OrderedWriter::work, this, t);
-    } catch (const std::system_error&) {
-      break;  // fewer threads, same result
-    }
-  }
-  return pool;
-}
-
 // Hands the next piece on, which is ready, and frees its slot.
 OrderedWriteStatus OrderedWriter::handOn() {
   const std::size_t piece = handed_.load();
@@ -198,8 +133,7 @@ void OrderedWriter::stopWorkers() {
 // The calling thread hands the next piece on as soon as it is ready; until then it wakes the
 // workers that sleep while the window has room, makes a piece itself if there is still room
 // (handing on comes first, so that the workers find room), and otherwise waits for a worker's.
-OrderedWriteStatus OrderedWriter::run() {
-  std::vector<std::thread> pool = startWorkers();
+OrderedWriteStatus OrderedWriter::handOnAll() {
   OrderedWriteStatus status;
   try {
     while (handed_.load() < count_ && status.ok()) {
@@ -217,21 +151,39 @@ OrderedWriteStatus OrderedWriter::run() {
       }
     }
   } catch (...) {
-    // From make or hand, on any thread: the workers stop before it goes on.
+    // From make or hand: the workers stop, and the team throws it once they have.
     stopWorkers();
-    for (std::thread& thread : pool) thread.join();
     throw;
   }
   stopWorkers();
-  for (std::thread& thread : pool) thread.join();
+  return status;
+}
+
+// The calling thread makes pieces too, so that the workers and it are as many as the threads;
+// the team's workers beyond the pieces have nothing to do.
+OrderedWriteStatus OrderedWriter::run() {
+  OrderedWriteStatus status;
+  team_.run([&](unsigned worker) {
+    if (worker == 0) {
+      status = handOnAll();
+    } else if (worker < threads_) {
+      work(worker);
+    }
+  });
   return status;
 }
 
 }  // namespace
 
+OrderedWriteStatus writeInOrder(WorkerTeam& team, std::size_t count, std::size_t pieceBytes,
+                                const MakePiece& make, const HandPiece& hand) {
+  return OrderedWriter(team, count, pieceBytes, make, hand).run();
+}
+
 OrderedWriteStatus writeInOrder(unsigned threads, std::size_t count, std::size_t pieceBytes,
                                 const MakePiece& make, const HandPiece& hand) {
-  return OrderedWriter(threads, count, pieceBytes, make, hand).run();
+  WorkerTeam team(static_cast<unsigned>(std::min<std::size_t>(threads, count)));
+  return writeInOrder(team, count, pieceBytes, make, hand);
 }
 
 }  // namespace brelix

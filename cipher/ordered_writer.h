@@ -6,8 +6,9 @@
 // thread alone: for a sink that takes its bytes in order (a pipe, a terminal), while the making,
 // the costly part, runs in parallel.
 //
-// The calling thread and threads - 1 workers fill a window of threads + 2 buffers a few pieces
-// ahead of the piece that the calling thread hands on, so the memory in use stays bounded
+// The calling thread and the workers of a team (cipher/worker_team.h), as many threads as pieces
+// at most, fill a window of threads + 2 buffers a few pieces ahead of the piece that the calling
+// thread hands on, so the memory in use stays bounded
 // whatever the number of pieces; the calling thread hands on each piece as soon as it is ready
 // and between times makes pieces itself. With one thread (or where no other can be started) it
 // makes each piece and hands it on before it makes the next. A thread that has to wait (for room
@@ -24,6 +25,7 @@
 #include <string_view>
 
 #include "cipher/result.h"
+#include "cipher/worker_team.h"
 
 namespace brelix {
 
@@ -48,7 +50,11 @@ using OrderedWriteStatus = BasicStatus<OrderedWriteError>;
 // once every thread it started has finished. An exception from make, on whichever thread, or
 // from hand is thrown from here, on the calling thread, once every worker has stopped; the
 // pieces before the one that threw have been handed on.
-// REQUIRES: threads >= 1; pieceBytes is at least the size of every piece.
+// REQUIRES: pieceBytes is at least the size of every piece; the team is free.
+OrderedWriteStatus writeInOrder(WorkerTeam& team, std::size_t count, std::size_t pieceBytes,
+                                const MakePiece& make, const HandPiece& hand);
+
+// The same on a team of its own, of at most `threads` threads. REQUIRES: threads >= 1.
 OrderedWriteStatus writeInOrder(unsigned threads, std::size_t count, std::size_t pieceBytes,
                                 const MakePiece& make, const HandPiece& hand);
 

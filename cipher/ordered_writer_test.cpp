@@ -7,7 +7,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -95,23 +97,44 @@ TEST(OrderedWriterTest, OneThreadMakesEachPieceRightBeforeHandingItOn) {
 
 // A slow hand (a full pipe, a terminal) lets the workers fill the window and go to sleep; once
 // it is done they are woken and make pieces again, instead of leaving the rest of the run to the
-// calling thread alone.
+// calling thread alone. Here the first hand waits until the workers have filled the window, and
+// the calling thread, when it makes a piece past the window, waits until a worker has made one
+// too: a writer that left its workers asleep fails at that wait, however loaded the machine.
 TEST(OrderedWriterTest, WorkersThatSleptWhileAPieceWasHandedOnGoOnMaking) {
   constexpr unsigned kThreads = 4;
+  constexpr std::size_t kWindow = kThreads + 2;
   constexpr std::size_t kCount = 60;
-  std::atomic<std::size_t> byWorkersAfterTheWait{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t madeInTheWindow = 0;
+  bool workerMadeOnePastIt = false;
+  bool wokenWorkers = true;
   const MakePiece make = [&](unsigned w, std::size_t i, char* into) {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-    if (w != 0 && i >= kThreads + 2) ++byWorkersAfterTheWait;
     into[0] = 'x';
+    std::unique_lock lock(mutex);
+    if (i < kWindow) {
+      ++madeInTheWindow;
+    } else if (w != 0) {
+      workerMadeOnePastIt = true;
+    } else if (wokenWorkers && !changed.wait_for(lock, std::chrono::seconds(20),
+                                                 [&] { return workerMadeOnePastIt; })) {
+      wokenWorkers = false;  // once: the rest goes on without waiting
+    }
+    changed.notify_all();
     return std::optional<std::size_t>(1);
   };
   const HandPiece hand = [&](std::size_t i, std::string_view) {
-    if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (i != 0) return true;
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return madeInTheWindow == kWindow; });
+    lock.unlock();
+    // Long enough for the waiting workers to stop spinning and sleep; the verdict does not
+    // depend on it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return true;
   };
   ASSERT_TRUE(writeInOrder(kThreads, kCount, 1, make, hand).ok());
-  EXPECT_GE(byWorkersAfterTheWait.load(), kCount / 6);
+  EXPECT_TRUE(wokenWorkers) << "the calling thread made the rest alone";
 }
 
 // A failure at piece `at`, of the make or of the hand: the run stops there with that error,

@@ -20,6 +20,7 @@
 #include "cipher/ordered_writer.h"
 #include "cipher/run.h"
 #include "cipher/utf8.h"
+#include "cipher/worker_team.h"
 
 namespace brelix {
 namespace {
@@ -94,7 +95,8 @@ class InputBytes {
   unsigned char at(std::uint64_t offset) const {
     if (!readAtOffsets()) return static_cast<unsigned char>(*address(offset));
     if (offset < windowStart_ || offset >= windowStart_ + window_.size()) {
-      windowStart_ = offset & ~std::uint64_t{kWindow - 1};
+      // Around the offset: a chunk's edge is read from both sides, and one read serves both.
+      windowStart_ = offset - std::min<std::uint64_t>(offset, kWindow / 2);
       window_.resize(
           static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size() - windowStart_)));
       if (!input_.read(windowStart_, window_)) {
@@ -196,37 +198,6 @@ ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes,
     pos = end;
   }
   return plan;
-}
-
-// Runs work(w, i) for every i below count on up to `threads` threads, the calling one
-// included; w (below threads) tells the threads apart. The first exception that work throws,
-// on whichever thread, stops the others taking more and is thrown from here once they have
-// finished: memory running out on a worker reaches the caller's error path as on its own.
-template <typename Work>
-void forEachParallel(unsigned threads, std::size_t count, const Work& work) {
-  std::atomic<std::size_t> next{0};
-  std::mutex mutex;
-  std::exception_ptr thrown;
-  const auto worker = [&](unsigned w) {
-    try {
-      for (std::size_t i; (i = next.fetch_add(1)) < count;) work(w, i);
-    } catch (...) {
-      next = count;
-      std::lock_guard lock(mutex);
-      if (!thrown) thrown = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads && t < count; ++t) {
-    try {
-      pool.emplace_back(worker, t);
-    } catch (...) {
-      break;  // fewer threads (none could start, or no room to keep them), same result
-    }
-  }
-  worker(0);
-  for (std::thread& thread : pool) thread.join();
-  if (thrown) std::rethrow_exception(thrown);
 }
 
 // Copies run fastest between addresses that lie alike within a page (the kernel's copy from a
@@ -332,9 +303,9 @@ class StreamRun {
   // Place: N, the transform's tables, the eight-character rule and each chunk's first step and
   // place in the output. Write (pass 2): every chunk transformed into its place.
   unsigned cut();
-  StreamStatus scan(unsigned threads);
+  StreamStatus scan(WorkerTeam& team);
   StreamStatus place();
-  StreamStatus write(unsigned threads);
+  StreamStatus write(WorkerTeam& team);
 
   unsigned threadsFor(std::uint64_t size) const;
   std::size_t chunkSizeFor(std::uint64_t size, unsigned threads) const;
@@ -352,8 +323,8 @@ class StreamRun {
   void placeOutput();
   // The chunk's output, with the eight-character rule, into `out` (room for chunk.size bytes).
   Result<std::size_t, StreamError> transform(std::size_t c, char* buffer, char* out) const;
-  StreamStatus writeAtOffsets(unsigned threads);
-  StreamStatus writeInOrder(unsigned threads);
+  StreamStatus writeAtOffsets(WorkerTeam& team);
+  StreamStatus writeInOrder(WorkerTeam& team);
   // The line break that decryption adds to a text that ends in none, as the translation writes
   // it; empty where none is added.
   std::string_view finalLineBreak() const;
@@ -385,9 +356,11 @@ StreamStatus StreamRun::run() {
   }
   const unsigned threads = cut();
   if (bytes_.failed()) return streamFailure(StreamError::Kind::kReadFailed);
-  if (StreamStatus scanned = scan(threads); !scanned.ok()) return scanned;
+  // One team for both passes: its workers wait between them on the cores where they ran.
+  WorkerTeam team(threads);
+  if (StreamStatus scanned = scan(team); !scanned.ok()) return scanned;
   if (StreamStatus placed = place(); !placed.ok()) return placed;
-  return write(threads);
+  return write(team);
 }
 
 unsigned StreamRun::cut() {
@@ -404,12 +377,12 @@ unsigned StreamRun::cut() {
   return threads;
 }
 
-StreamStatus StreamRun::scan(unsigned threads) {
+StreamStatus StreamRun::scan(WorkerTeam& team) {
   const std::size_t count = plan_.chunks.size();
   scans_.assign(count, {});
   FirstFailure failure;
   // Where each thread reads its chunks, in both passes; a page more for the byte after a chunk.
-  inBuffers_.emplace(threads, bytes_.readAtOffsets() ? plan_.largest + 1 : 0);
+  inBuffers_.emplace(team.size(), bytes_.readAtOffsets() ? plan_.largest + 1 : 0);
   ChunkBuffers& buffers = *inBuffers_;
   // Chunks that came counted need no scan, and take no thread.
   std::vector<std::size_t> toScan;
@@ -421,7 +394,7 @@ StreamStatus StreamRun::scan(unsigned threads) {
       passedOver(plan_.chunks[c]);
     }
   }
-  forEachParallel(threads, toScan.size(), [&](unsigned w, std::size_t i) {
+  team.forEach(toScan.size(), [&](unsigned w, std::size_t i) {
     const std::size_t c = toScan[i];
     if (failure.any()) return;
     const Result<std::string_view, StreamError> chunk =
@@ -457,13 +430,12 @@ StreamStatus StreamRun::place() {
   return {};
 }
 
-StreamStatus StreamRun::write(unsigned threads) {
+StreamStatus StreamRun::write(WorkerTeam& team) {
   const std::string_view lineBreak = finalLineBreak();
   if (SinkStatus started = sink_.start(outputSize_ + lineBreak.size()); !started.ok()) {
     return sinkFailed(started);
   }
-  const StreamStatus written =
-      sink_.writesAtOffsets() ? writeAtOffsets(threads) : writeInOrder(threads);
+  const StreamStatus written = sink_.writesAtOffsets() ? writeAtOffsets(team) : writeInOrder(team);
   if (!written.ok()) return written;
   if (!lineBreak.empty()) {
     if (SinkStatus last = sink_.write(outputSize_, lineBreak); !last.ok()) return sinkFailed(last);
@@ -568,14 +540,13 @@ Result<std::size_t, StreamError> StreamRun::transform(std::size_t c, char* buffe
   return size;
 }
 
-StreamStatus StreamRun::writeAtOffsets(unsigned threads) {
+StreamStatus StreamRun::writeAtOffsets(WorkerTeam& team) {
   const std::size_t count = plan_.chunks.size();
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
   FirstFailure failure;
   std::atomic<std::size_t> next{0};
   ChunkBuffers& in = *inBuffers_;
-  ChunkBuffers out(threads, plan_.largest);
-  forEachParallel(threads, threads, [&](unsigned w, std::size_t) {
+  ChunkBuffers out(team.size(), plan_.largest);
+  team.run([&](unsigned w) {
     for (std::size_t c; !failure.any() && (c = next.fetch_add(1)) < count;) {
       const Result<std::size_t, StreamError> size =
           transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, out.get(w));
@@ -589,7 +560,7 @@ StreamStatus StreamRun::writeAtOffsets(unsigned threads) {
   return failure.status();
 }
 
-StreamStatus StreamRun::writeInOrder(unsigned threads) {
+StreamStatus StreamRun::writeInOrder(WorkerTeam& team) {
   ChunkBuffers& in = *inBuffers_;
   FirstFailure failure;
   const auto make = [&](unsigned w, std::size_t c, char* into) -> std::optional<std::size_t> {
@@ -607,7 +578,7 @@ StreamStatus StreamRun::writeInOrder(unsigned threads) {
     return written.ok();
   };
   const OrderedWriteStatus status =
-      brelix::writeInOrder(threads, plan_.chunks.size(), plan_.largest, make, hand);
+      brelix::writeInOrder(team, plan_.chunks.size(), plan_.largest, make, hand);
   if (status.ok()) return {};
   // Pieces are handed on in order, so the first one that failed stopped the run.
   return failure.status();
