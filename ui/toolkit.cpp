@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -17,6 +18,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 
@@ -182,9 +184,43 @@ void ClipboardContent::setText(std::u16string_view text, int format) {
   }
 }
 
-void clipboardWrite(ClipboardContent content) {
-  // The clipboard takes the data over.
-  QGuiApplication::clipboard()->setMimeData(content.data_.release());
+bool clipboardWrite(ClipboardContent content) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QMimeData* written = content.data_.get();
+  // Elsewhere the clipboard takes a write at once. An unfocused window hears no answer at all.
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+      QGuiApplication::focusWindow() == nullptr) {
+    clipboard->setMimeData(content.data_.release());  // the clipboard takes the data over
+    return true;
+  }
+  // Qt tells of the write itself at once and of the compositor's answer (the new selection, or
+  // the end of this window's ownership) when it arrives; a compositor answers within
+  // milliseconds, and silence for this long is a refusal. The user's clicks wait meanwhile.
+  constexpr int kAnswerWaitMs = 1000;
+  clipboard->setMimeData(content.data_.release());
+  QEventLoop answer;
+  QTimer silence;
+  silence.setSingleShot(true);
+  bool answered = false;
+  QObject::connect(&silence, &QTimer::timeout, &answer, &QEventLoop::quit);
+  const QMetaObject::Connection heard =
+      QObject::connect(clipboard, &QClipboard::dataChanged, &answer, [&answer, &answered] {
+        answered = true;
+        answer.quit();
+      });
+  silence.start(kAnswerWaitMs);
+  answer.exec(QEventLoop::ExcludeUserInputEvents);
+  QObject::disconnect(heard);
+  // Qt's Wayland platform shows no offer while it counts this window as the owner, so the news
+  // cannot be told from other news of the clipboard: the focus leaving the window or coming
+  // back in that second passes for an answer. Whether Qt still counts this write as the
+  // content: not once the compositor has ended it.
+  const bool held = clipboard->mimeData() == written;
+  if (answered && held) return true;
+  // Dropping the refused write asks the compositor to empty the clipboard under the same input
+  // event, which it refuses as well: only Qt's own count of the content changes.
+  if (held) clipboard->clear();
+  return false;
 }
 
 void messageBox(QWidget* parent, const QString& prompt, const QString& title) {
