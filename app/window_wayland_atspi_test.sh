@@ -48,5 +48,5 @@ start_compositor
 session_env=(QT_WAYLAND_DISABLE_WINDOWDECORATION=1
   ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0})
 in_session dbus-run-session -- /usr/bin/python3 "$work/window_wayland_atspi_test.py" \
-  "$work/brelix" "${refocus[@]}" -v || fail "the window over AT-SPI on $compositor"
+  "$compositor" "$work/brelix" "${refocus[@]}" -v || fail "the window over AT-SPI on $compositor"
 echo "PASS ($compositor): a Copy pressed over AT-SPI and refused is told, and Paste takes a later copy"

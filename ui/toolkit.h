@@ -99,12 +99,13 @@ class ClipboardContent {
 // clipboard's answer to a write arrives later, so a read-back still sees the previous owner's
 // offer, and some compositors drop a second write made for the same user action.
 //
-// False when the clipboard did not take it. Only a Wayland compositor says no, and it says so
-// by silence: it refuses a write whose input event is not newer than the selection's (a write
-// with no new input event, as an accessibility tool's Press makes), and answers any other with
-// the new selection, to the window that has the keyboard focus. Qt still counts a refused
-// write as the clipboard's content, and would hand it to a read; it is dropped, so that a read
-// gets what the compositor offers.
+// False when the clipboard did not take it. Only a Wayland compositor says no, and it does
+// not say so: it refuses a write whose input event is older than the selection's (a write
+// with no new input event, as an accessibility tool's Press makes, after another program
+// copied; weston also one under the selection's own event), and answers any other with the
+// new selection, to the window that has the keyboard focus. Qt still counts a refused write
+// as the clipboard's content, and would hand it to a read; it is dropped, so that a read gets
+// what the compositor offers.
 bool clipboardWrite(ClipboardContent content);
 
 // A modal box with the prompt, the title, an OK button only and no icon; returns when the user
