@@ -9,6 +9,7 @@
 #   start_xvfb  starts an X server of the test's own on a free display and exports DISPLAY
 #   skip_unless_ready CLI TOOL...: exits with CTest's skip code 77, and says why, unless the
 #               built brelix-cli CLI and every TOOL are there
+#   skip_unless_atspi: the same unless the accessibility bus and pyatspi are there
 
 work=$(mktemp -d)
 pids=()
@@ -33,6 +34,14 @@ skip_unless_ready() {
   for tool in "$@"; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/packages.txt)"; exit 77; }
   done
+}
+
+skip_unless_atspi() {
+  [ -x /usr/libexec/at-spi-bus-launcher ] ||
+    { echo "SKIP: at-spi2-core is not installed (scripts/packages.txt)"; exit 77; }
+  # Debian's own Python, the one that python3-pyatspi is installed for.
+  /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+    { echo "SKIP: python3-pyatspi is not installed (scripts/packages.txt)"; exit 77; }
 }
 
 # Up to 30 s: a sanitizer build on a loaded machine answers slowly.

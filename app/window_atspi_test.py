@@ -164,9 +164,14 @@ def cli(command, text):
     return done.stdout.decode("utf-8")
 
 
-class WindowOverAtspi(unittest.TestCase):
+class BrelixOverAtspi(unittest.TestCase):
+    """The window started on Qt's platform PLATFORM, found on the accessibility bus, and the
+    ways to reach its controls and message boxes."""
+    PLATFORM = "xcb"
+
     def setUp(self):
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QT_QPA_PLATFORM=self.PLATFORM)
         self.process = subprocess.Popen(start_command(BRELIX), env=env)
         self.app = wait_until("brelix on the accessibility bus", self.find_app)
         self.window = wait_until("the window", lambda: self.windows(CAPTION))[0]
@@ -205,6 +210,8 @@ class WindowOverAtspi(unittest.TestCase):
         do_action(buttons[0], "Press")
         wait_until(f"the message box {title!r} to close", lambda: not self.windows(title))
 
+
+class WindowOverAtspi(BrelixOverAtspi):
     # --- the tree --------------------------------------------------------------------------
 
     def test_tree_roles_names_relations_and_descriptions(self):

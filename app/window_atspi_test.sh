@@ -28,11 +28,7 @@ here=$(dirname "$0")
 # shellcheck source=app/e2e_support.sh
 source "$here/e2e_support.sh"
 skip_unless_ready "$cli" $x_server openbox dbus-run-session
-[ -x /usr/libexec/at-spi-bus-launcher ] ||
-  { echo "SKIP: at-spi2-core is not installed (scripts/packages.txt)"; exit 77; }
-# Debian's own Python, the one that python3-pyatspi is installed for.
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
-  { echo "SKIP: python3-pyatspi is not installed (scripts/packages.txt)"; exit 77; }
+skip_unless_atspi
 
 fail() {
   echo "FAIL: $*"

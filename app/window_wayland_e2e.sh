@@ -12,9 +12,8 @@
 #   - another program owns the clipboard first; Encript and Copy then make Brelix its owner,
 #     and every type on offer holds exactly the cipher text, which brelix-cli deciphers;
 #   - text that wl-copy puts there afterwards is what Paste takes (checked by a Copy), twice.
-# sway refuses to run as root, so run as root the test starts the compositor and the Wayland
-# programs as the unprivileged user brelix-e2e, which it creates when missing. Every process it
-# started is ended on the way out.
+# As root, the compositor and the Wayland programs run as an unprivileged user
+# (wayland_support.sh). Every process it started is ended on the way out.
 set -euo pipefail
 
 compositor=$1
@@ -29,123 +28,19 @@ case $compositor in
     exit 2
     ;;
 esac
-test_user="brelix-e2e"
-unset WAYLAND_DISPLAY SWAYSOCK
 # shellcheck source=app/e2e_support.sh
 source "$(dirname "$0")/e2e_support.sh"
+# shellcheck source=app/wayland_support.sh
+source "$(dirname "$0")/wayland_support.sh"
 skip_unless_ready "$cli" Xvfb wl-copy wl-paste xdotool "${tools[@]}"
 
-fail() {
-  echo "FAIL ($compositor): $*"
-  for log in "$compositor" brelix; do
-    if [ -s "$work/$log.log" ]; then
-      echo "--- $log.log"
-      tail -n 20 "$work/$log.log"
-    fi
-  done
-  exit 1
-}
-
-# The programs that talk to the compositor run as its user, with nothing of the caller's
-# environment but the sanitizers' settings.
-runtime=$work/runtime
-as_user=()
-# Root in a user namespace that maps root alone (unshare -r, as reprotest builds in) cannot
-# become any other user.
-if [ "$(id -u)" -eq 0 ] && awk '{n += $3} END {exit !(n <= 1)}' /proc/self/uid_map; then
-  echo "SKIP: root in a user namespace that maps no other user, and $compositor runs as one"
-  exit 77
-fi
-if [ "$(id -u)" -eq 0 ]; then
-  if ! id "$test_user" >/dev/null 2>&1; then
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-      "$test_user" || fail "cannot create the user $test_user"
-  fi
-  # setpriv execs the program itself: the process started is the one that the cleanup ends.
-  as_user=(setpriv --reuid="$test_user" --regid="$test_user" --init-groups --)
-fi
-mkdir -p "$work/home/config" "$runtime"
-chmod 755 "$work"
-chmod 700 "$runtime"
-# The build folder may lie where that user cannot reach: the window runs from a copy.
-cp "$brelix" "$work/brelix"
-sanitizers=()
-for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
-  value=${!name:-}
-  if [[ $value =~ suppressions=([^:]*) ]]; then
-    cp "${BASH_REMATCH[1]}" "$work/$name.supp"
-    value=${value/${BASH_REMATCH[1]}/$work/$name.supp}
-  fi
-  if [ -n "$value" ]; then sanitizers+=("$name=$value"); fi
-done
-if [ "${#as_user[@]}" -gt 0 ]; then chown -R "$test_user:" "$work"; fi
-
-# Sets `session` to COMMAND... as the compositor's user runs it in the session.
-session_command() {
-  session=("${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home"
-    XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$runtime"
-    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} ${DISPLAY:+DISPLAY=$DISPLAY}
-    ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} "${sanitizers[@]}" "$@")
-}
-in_session() {
-  local session
-  session_command "$@"
-  "${session[@]}"
-}
-# The same in the background, the program's own process added to those ended on the way out.
-start_in_session() {
-  local session
-  session_command "$@"
-  "${session[@]}" &
-  started=$!
-  pids+=("$started")
-}
-
-screen_width=1024
-screen_height=768
-start_xvfb $screen_width $screen_height
-echo "X display $DISPLAY"
-
-title='Brelix - Cypher Text encription & decription'
+wayland_session "$brelix"
+hand_over_work
+start_compositor
 # The window's size in pixels: its client area of 6840 x 4488 twips.
 window_width=456
 window_height=299
 
-case $compositor in
-  sway)
-    # Borderless, the window at the output's top-left corner, which is the top-left corner of
-    # sway's output window on the X screen.
-    {
-      echo 'xwayland disable'
-      echo 'default_border none'
-      echo 'default_floating_border none'
-      echo "for_window [title=\"^$title\$\"] floating enable, move position 0 0"
-      echo "exec touch $runtime/compositor-ready"
-    } >"$work/sway.conf"
-    start_in_session env WLR_BACKENDS=x11 WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-      sway --config "$work/sway.conf" >"$work/sway.log" 2>&1
-    wait_for "sway to start" test -e "$runtime/compositor-ready"
-    SWAYSOCK=$(ls "$runtime"/sway-ipc.*.sock)
-    ;;
-  weston)
-    start_in_session weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so \
-      --socket=wayland-brelix --width=$screen_width --height=$screen_height --idle-time=0 \
-      >"$work/weston.log" 2>&1
-    wait_for "weston to start" test -S "$runtime/wayland-brelix"
-    ;;
-esac
-# sway names its Wayland socket itself: wayland-1 or the next free one.
-socket=
-for candidate in "$runtime"/wayland-*; do
-  if [ -S "$candidate" ]; then socket=$(basename "$candidate") && break; fi
-done
-[ -n "$socket" ] || fail "$compositor made no Wayland socket"
-WAYLAND_DISPLAY=$socket
-
-# A clipboard owner that does not answer would hold wl-paste for ever.
-clipboard_types() { in_session timeout 10 wl-paste --list-types; }
-clipboard_as() { in_session timeout 10 wl-paste --no-newline --type "$1"; }
-clipboard_holds() { clipboard_as text/plain | cmp -s - "$1"; }
 # Brelix's own content is the one that offers rich text.
 clipboard_is_brelix() { clipboard_types | grep -qxF text/rtf; }
 

@@ -55,6 +55,10 @@ inline constexpr std::string_view kAboutPrompt = "Thank You for using Brelix";
 inline constexpr std::string_view kPartLeftOutPrompt =
     "Part of the clipboard's text was left out: the clipboard handed it over only up to a NUL "
     "character. Copy it again from a program that offers it as UTF-8.";
+// A Wayland compositor can refuse a window the clipboard, as it does a Copy pressed by an
+// accessibility tool, which brings no new input event: the face then says so, and keeps going.
+inline constexpr std::string_view kCopyRefusedPrompt =
+    "The cipher text did not reach the clipboard; press Copy again.";
 
 // A modal box with an OK button only and no icon. UTF-8.
 struct Message {

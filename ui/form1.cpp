@@ -365,7 +365,11 @@ void Form1::carryOut(const form::Reply& reply) {
     ClipboardContent content;
     content.setText(*reply.clipboard, kPlainTextFormat);
     content.setText(*reply.clipboard, kRichTextFormat);
-    clipboardWrite(std::move(content));
+    if (!clipboardWrite(std::move(content))) {
+      // Told, and the window carries on as it was, the focus where the user can press Copy
+      // again: ending the program on a clipboard failure would lose the user's texts.
+      return messageBox(this, fromUtf8(form::kCopyRefusedPrompt), fromUtf8(form::kMessageBoxTitle));
+    }
   }
   if (reply.focus) widgetOf(*this, *reply.focus)->setFocus();
   if (reply.selectAll) selectAll(*widgetOf<QPlainTextEdit>(*this, *reply.selectAll));

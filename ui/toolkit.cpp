@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -17,6 +18,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 
@@ -197,9 +199,49 @@ void ClipboardContent::setText(std::u16string_view text, int format) {
   }
 }
 
-void clipboardWrite(ClipboardContent content) {
-  // The clipboard takes the data over.
-  QGuiApplication::clipboard()->setMimeData(content.data_.release());
+bool clipboardWrite(ClipboardContent content) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QMimeData* written = content.data_.get();
+  // Elsewhere the clipboard takes a write at once. An unfocused window hears no answer at all.
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+      QGuiApplication::focusWindow() == nullptr) {
+    clipboard->setMimeData(content.data_.release());  // the clipboard takes the data over
+    return true;
+  }
+  // Qt tells of the write itself at once, and of each later change of the clipboard when the
+  // compositor's news of it arrives; a compositor answers a write within milliseconds, and
+  // silence for this long is a refusal. An accepted write stays the selection until another
+  // program's ends it, which Qt hears as this window's ownership ending. So a second change
+  // hard on the first, while Qt still counts the write as the content, means that the write
+  // never was the selection: weston refuses a second write under one input event by dropping
+  // this window's earlier content (which Qt ends with the new write), then offers the copy of
+  // it that weston keeps. The user's clicks wait meanwhile.
+  constexpr int kAnswerWaitMs = 1000;
+  constexpr int kSettleMs = 100;
+  clipboard->setMimeData(content.data_.release());
+  QEventLoop answer;
+  QTimer wait;
+  wait.setSingleShot(true);
+  int changes = 0;
+  QObject::connect(&wait, &QTimer::timeout, &answer, &QEventLoop::quit);
+  const QMetaObject::Connection heard =
+      QObject::connect(clipboard, &QClipboard::dataChanged, &answer, [&wait, &changes] {
+        if (++changes == 1) wait.start(kSettleMs);
+      });
+  wait.start(kAnswerWaitMs);
+  answer.exec(QEventLoop::ExcludeUserInputEvents);
+  QObject::disconnect(heard);
+  // Qt's Wayland platform shows no offer while it counts this window as the owner, so the
+  // compositor's answer cannot be told from other news: the focus leaving the window or
+  // coming back meanwhile counts as news too. Qt stops counting the write as the content when
+  // the compositor ends its ownership, which only the selection has: the write reached the
+  // clipboard, and another program has already replaced it.
+  const bool held = clipboard->mimeData() == written;
+  if (!held || changes == 1) return true;
+  // Dropping the refused write asks the compositor to empty the clipboard under the same input
+  // event, which it refuses as well: only Qt's own count of the content changes.
+  clipboard->clear();
+  return false;
 }
 
 void messageBox(QWidget* parent, const QString& prompt, const QString& title) {

@@ -95,7 +95,7 @@ class ClipboardContent {
   void setText(std::u16string_view text, int format);
 
  private:
-  friend void clipboardWrite(ClipboardContent content);
+  friend bool clipboardWrite(ClipboardContent content);
   std::unique_ptr<QMimeData> data_;
 };
 
@@ -103,7 +103,15 @@ class ClipboardContent {
 // Written in steps, each keeping what the clipboard held, it would break on Wayland: there the
 // clipboard's answer to a write arrives later, so a read-back still sees the previous owner's
 // offer, and some compositors drop a second write made for the same user action.
-void clipboardWrite(ClipboardContent content);
+//
+// False when the clipboard did not take it. Only a Wayland compositor says no, and it does
+// not say so: it refuses a write whose input event is older than the selection's (a write
+// with no new input event, as an accessibility tool's Press makes, after another program
+// copied; weston also one under the selection's own event), and answers any other with the
+// new selection, to the window that has the keyboard focus. Qt still counts a refused write
+// as the clipboard's content, and would hand it to a read; it is dropped, so that a read gets
+// what the compositor offers.
+bool clipboardWrite(ClipboardContent content);
 
 // A modal box with the prompt, the title, an OK button only and no icon; returns when the user
 // dismisses it.

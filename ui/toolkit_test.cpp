@@ -95,7 +95,8 @@ class ToolkitTest : public QObject {
     ClipboardContent content;
     content.setText(text, kPlainTextFormat);
     content.setText(text, kRichTextFormat);
-    clipboardWrite(std::move(content));
+    // Off Wayland the clipboard takes a write at once: Copy has nothing to tell.
+    QVERIFY(clipboardWrite(std::move(content)));
     QVERIFY(clipboardHasFormat(kPlainTextFormat));
     QVERIFY(clipboardHasFormat(kRichTextFormat));
     const ClipboardText pasted = clipboardText();
