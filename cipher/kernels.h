@@ -101,7 +101,7 @@ extern const Kernels kAvx2Kernels;
 extern const Kernels kAvx512Kernels;
 #endif
 
-// kAvx2Kernels where the processor has AVX2 and BRELIX_NO_AVX2 is not set (useAvx2()),
+// kAvx2Kernels where the processor has AVX2 and BRELIX_KERNELS is not "plain" (useAvx2()),
 // kPlainKernels otherwise; chosen at the first call, the same ever after.
 const Kernels& kernels();
 

@@ -208,7 +208,8 @@ TEST(KernelsTest, LayoutTransformAgreesOnRandomTexts) {
 // The noavx2.<test> runs check the plain loops only if the switch reaches the choice.
 TEST(KernelsTest, TheProgramRunsAvx2UnlessTheProcessorLacksItOrTheSwitchIsSet) {
 #if BRELIX_HAVE_AVX2_KERNELS
-  const bool avx2 = haveAvx2() && std::getenv("BRELIX_NO_AVX2") == nullptr;
+  const bool avx2 =
+      haveAvx2() && kernelCeiling(std::getenv("BRELIX_KERNELS")) != KernelWidth::kPlain;
   EXPECT_EQ(&kernels(), avx2 ? &kAvx2Kernels : &kPlainKernels);
 #else
   EXPECT_EQ(&kernels(), &kPlainKernels);

@@ -1,25 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-// CharsOnly and the run operations, as text.h and run.h define them: one character at a time,
-// on a run of its own. The pipelines do the same work in one pass over the layout instead
-// (pipeline.cpp, stream.cpp), so only the tests' second opinion and the fuzzers call these; in a
-// file of their own, they stay out of the programs, which link what they call.
+// The run operations, as run.h defines them: one character at a time, on a run of its own. The
+// pipelines do the same work in one pass over the layout instead (pipeline.cpp, stream.cpp), so
+// only the tests' second opinion and the fuzzers call these; in a file of their own, they stay
+// out of the programs, which link what they call.
 
 #include <optional>
 
 #include "cipher/run.h"
-#include "cipher/text.h"
 
 namespace brelix {
-
-std::u16string CharsOnly(std::u16string_view Str) {
-  std::u16string result;
-  result.reserve(Str.size());
-  for (char16_t c : Str) {
-    if (isPrintable(c)) result.push_back(c);
-  }
-  return result;
-}
 
 namespace {
 

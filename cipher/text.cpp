@@ -34,6 +34,15 @@ std::uint8_t ansiCode(char16_t c) {
   return kNoByte;
 }
 
+std::u16string CharsOnly(std::u16string_view Str) {
+  std::u16string result;
+  result.reserve(Str.size());
+  for (char16_t c : Str) {
+    if (isPrintable(c)) result.push_back(c);
+  }
+  return result;
+}
+
 std::size_t CountChars(std::u16string_view text) {
   return countPrintableAndSpaces(text).printable;
 }

@@ -83,52 +83,40 @@ void appendEscape(std::string& out, unsigned char byte) {
   }
 }
 
-}  // namespace
+// What quoting a name takes, from one pass over its bytes.
+struct QuotingNeeds {
+  bool quotes = false;
+  bool escapes = false;
+  bool singleQuote = false;
+  bool doubleQuoteSpecial = false;  // what double quotes would not keep as it is
+};
 
-CliError usageError(std::string_view message) {
-  return {kExitUsage, std::string(message) + " Try 'brelix-cli --help'."};
-}
-
-std::string errnoText(int errnum) {
-  // Unlike strerror(), neither depends on the locale nor shares a buffer between threads.
-  if (const char* text = strerrordesc_np(errnum)) return text;
-  return "error " + std::to_string(errnum);
-}
-
-CliError systemError(std::string_view what, int errnum) {
-  return {kExitRefused, std::string(what) + ": " + errnoText(errnum)};
-}
-
-std::string quoteName(std::string_view name) {
-  // First pass: which bytes must be escaped, and whether quotes are needed at all.
-  bool needsQuotes = name.empty();
-  bool needsEscapes = false;
-  bool hasSingleQuote = false;
-  bool hasDoubleQuoteSpecial = false;  // what double quotes would not keep as it is
+QuotingNeeds quotingNeeds(std::string_view name) {
+  QuotingNeeds needs;
+  needs.quotes = name.empty();
   for (std::size_t at = 0; at < name.size();) {
     const auto [length, c] = utf8::sequenceAt(name, at);
     if (length == 0 || isUnprintable(c)) {
-      needsEscapes = true;
+      needs.escapes = true;
       at += length == 0 ? 1 : length;
       continue;
     }
     if (length == 1 && isShellSpecial(name[at], at, name.size())) {
-      needsQuotes = true;
+      needs.quotes = true;
       if (c == '\'') {
-        hasSingleQuote = true;
+        needs.singleQuote = true;
       } else if (c == '"' || c == '$' || c == '`' || c == '\\' || c == '!') {
-        hasDoubleQuoteSpecial = true;
+        needs.doubleQuoteSpecial = true;
       }
     }
     at += length;
   }
-  if (!needsQuotes && !needsEscapes) return std::string(name);
-  if (hasSingleQuote && !hasDoubleQuoteSpecial && !needsEscapes) {
-    return '"' + std::string(name) + '"';
-  }
+  return needs;
+}
 
-  // Single quotes around the printable parts, $'...' around each run of escapes, and '\'' for
-  // a single quote.
+// Single quotes around the printable parts, $'...' around each run of escapes, and '\'' for
+// a single quote.
+std::string quoteAndEscape(std::string_view name) {
   std::string out = "'";
   bool inQuotes = true;
   for (std::size_t at = 0; at < name.size();) {
@@ -157,6 +145,31 @@ std::string quoteName(std::string_view name) {
   }
   if (inQuotes) out += '\'';
   return out;
+}
+
+}  // namespace
+
+CliError usageError(std::string_view message) {
+  return {kExitUsage, std::string(message) + " Try 'brelix-cli --help'."};
+}
+
+std::string errnoText(int errnum) {
+  // Unlike strerror(), neither depends on the locale nor shares a buffer between threads.
+  if (const char* text = strerrordesc_np(errnum)) return text;
+  return "error " + std::to_string(errnum);
+}
+
+CliError systemError(std::string_view what, int errnum) {
+  return {kExitRefused, std::string(what) + ": " + errnoText(errnum)};
+}
+
+std::string quoteName(std::string_view name) {
+  const QuotingNeeds needs = quotingNeeds(name);
+  if (!needs.quotes && !needs.escapes) return std::string(name);
+  if (needs.singleQuote && !needs.doubleQuoteSpecial && !needs.escapes) {
+    return '"' + std::string(name) + '"';
+  }
+  return quoteAndEscape(name);
 }
 
 std::string quoteAlways(std::string_view name) {

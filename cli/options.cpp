@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brelix {
@@ -104,6 +105,32 @@ CliStatus setPath(std::string& path, const char* value, std::string_view option)
   return {};
 }
 
+// The command word and the input file, once every option is read: --no-web-fix is checked
+// here, since it may come before the command it belongs to.
+Result<Options, CliError> withOperands(Options options, bool noWebFix,
+                                       const std::vector<const char*>& operands) {
+  if (operands.empty()) return usageError("No command given.");
+  const std::string_view command = operands[0];
+  if (command == "encrypt") {
+    options.command = Command::kEncrypt;
+  } else if (command == "decrypt") {
+    options.command = Command::kDecrypt;
+  } else {
+    return usageError("Unknown command " + quoteAlways(command) + ".");
+  }
+  if (operands.size() > 2)
+    return usageError("Unexpected argument " + quoteAlways(operands[2]) + ".");
+  if (operands.size() == 2) {
+    options.inputPath = operands[1];
+    if (options.inputPath.empty()) return usageError("The FILE argument is empty.");
+  }
+  if (noWebFix && options.command == Command::kEncrypt) {
+    return usageError("--no-web-fix applies to decrypt only.");
+  }
+  options.webFix = !noWebFix;
+  return options;
+}
+
 }  // namespace
 
 std::string_view helpText() {
@@ -155,29 +182,9 @@ Result<Options, CliError> parseCommandLine(int argc, char** argv) {
     }
     if (!status.ok()) return status.error();
   }
-
   // Those after "--".
   operands.insert(operands.end(), argv + optind, argv + argc);
-  if (operands.empty()) return usageError("No command given.");
-  const std::string_view command = operands[0];
-  if (command == "encrypt") {
-    options.command = Command::kEncrypt;
-  } else if (command == "decrypt") {
-    options.command = Command::kDecrypt;
-  } else {
-    return usageError("Unknown command " + quoteAlways(command) + ".");
-  }
-  if (operands.size() > 2)
-    return usageError("Unexpected argument " + quoteAlways(operands[2]) + ".");
-  if (operands.size() == 2) {
-    options.inputPath = operands[1];
-    if (options.inputPath.empty()) return usageError("The FILE argument is empty.");
-  }
-  if (noWebFix && options.command == Command::kEncrypt) {
-    return usageError("--no-web-fix applies to decrypt only.");
-  }
-  options.webFix = !noWebFix;
-  return options;
+  return withOperands(std::move(options), noWebFix, operands);
 }
 
 }  // namespace brelix

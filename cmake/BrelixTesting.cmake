@@ -9,7 +9,7 @@
 #
 # By default the program is a GoogleTest one whose cases are registered one by one.
 # ALSO_WITHOUT_AVX2 registers every case a second time, named noavx2.<case>, with
-# BRELIX_NO_AVX2 set: the code's plain loops, which processors without AVX2 run, are then
+# BRELIX_KERNELS=plain: the code's plain loops, which processors without AVX2 run, are then
 # checked as well.
 #
 # QTEST builds a Qt Test program instead (linked with Qt6::Test), registered as one test
@@ -35,7 +35,7 @@ function(brelix_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
   if(ARG_ALSO_WITHOUT_AVX2)
-    set(environment ${ARG_ENVIRONMENT} BRELIX_NO_AVX2=1)
+    set(environment ${ARG_ENVIRONMENT} BRELIX_KERNELS=plain)
     gtest_discover_tests(${name}
       DISCOVERY_TIMEOUT 60
       TEST_PREFIX noavx2.

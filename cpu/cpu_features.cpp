@@ -2,29 +2,53 @@
 // SPDX-License-Identifier: MIT
 #include "cpu/cpu_features.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 namespace brelix {
+namespace {
 
-bool useAvx2() {
+bool sameIgnoringCase(std::string_view value, std::string_view name) {
+  return std::equal(value.begin(), value.end(), name.begin(), name.end(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+  });
+}
+
+}  // namespace
+
+KernelWidth kernelCeiling(const char* value) {
+  if (value == nullptr) return KernelWidth::kAvx512;
+  if (sameIgnoringCase(value, "plain")) return KernelWidth::kPlain;
+  if (sameIgnoringCase(value, "avx2")) return KernelWidth::kAvx2;
+  return KernelWidth::kAvx512;
+}
+
+KernelWidth processorKernelWidth() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  static const bool avx2 =
-      __builtin_cpu_supports("avx2") && std::getenv("BRELIX_NO_AVX2") == nullptr;
-  return avx2;
+  if (!__builtin_cpu_supports("avx2")) return KernelWidth::kPlain;
+  if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
+    return KernelWidth::kAvx512;
+  }
+  return KernelWidth::kAvx2;
 #else
-  return false;
+  return KernelWidth::kPlain;
 #endif
 }
 
+KernelWidth kernelWidth() {
+  static const KernelWidth width =
+      std::min(processorKernelWidth(), kernelCeiling(std::getenv("BRELIX_KERNELS")));
+  return width;
+}
+
+bool useAvx2() {
+  return kernelWidth() >= KernelWidth::kAvx2;
+}
+
 bool useAvx512() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  static const bool avx512 =
-      useAvx2() && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
-  return avx512;
-#else
-  return false;
-#endif
+  return kernelWidth() == KernelWidth::kAvx512;
 }
 
 }  // namespace brelix
