@@ -15,13 +15,11 @@
 #include <utility>
 
 #include "cli/options.h"
+#include "cli/pipe_size.h"
 
 namespace brelix {
 namespace {
 
-// What a pipe from another program may hold at once: larger than the usual 64 KiB, so that the
-// writer wakes brelix-cli less often. As much as an unprivileged program may ask for.
-constexpr int kPipeBytes = 1 << 20;
 // The first read of a regular file, which shows whether it holds what it says.
 constexpr std::uint64_t kProbeBytes = std::uint64_t{64} << 10;
 
@@ -107,7 +105,7 @@ Result<Input, CliError> Input::open(const std::string& path, std::uint64_t memor
     return input;
   }
 
-  if (S_ISFIFO(before.st_mode)) fcntl(input.fd_, F_SETPIPE_SZ, kPipeBytes);
+  enlargePipe(input.fd_);
   Result<HeldInput, CliError> held = HeldInput::read(input.fd_, input.where_, memoryBudget);
   if (!held.ok()) return held.error();
   const std::uint64_t expected = offset >= 0 && offset < before.st_size
