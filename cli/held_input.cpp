@@ -9,9 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "cipher/kernels.h"
@@ -48,6 +53,104 @@ std::size_t afterLastWholeCharacter(const char* bytes, std::size_t size) {
   }
   return size;
 }
+
+using Block = std::unique_ptr<char[], void (*)(char*)>;
+
+// Writes blocks into the temporary file on a thread of its own while the reader fills the next
+// one from the pipe: the file's fresh pages cost about as much as the pipe's bytes, and the two
+// then overlap instead of taking turns. One job at a time, so that at most one block more than
+// before is in memory. Where no thread can be started, each job is written on the caller's.
+class SpillWriter {
+ public:
+  explicit SpillWriter(int fd) : fd_(fd) {
+    try {
+      thread_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~SpillWriter() { finish(); }
+  SpillWriter(const SpillWriter&) = delete;
+  SpillWriter& operator=(const SpillWriter&) = delete;
+
+  // The block that the last job wrote, to be filled again (empty until a job is done and where
+  // the job had none): waits for that job.
+  Block takeSpare() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !busy_; });
+    return std::exchange(spare_, Block(nullptr, [](char*) {}));
+  }
+
+  // Writes `views` in order, after those handed before, and then lets `blocks` (which hold them)
+  // go but for one, kept for takeSpare(). Returns the errno of a write that failed so far, else
+  // 0; after a failure nothing more is written.
+  int hand(std::vector<Block> blocks, std::vector<std::string_view> views) {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !busy_; });
+    if (error_ != 0) return error_;
+    blocks_ = std::move(blocks);
+    views_ = std::move(views);
+    busy_ = true;
+    if (!thread_.joinable()) {
+      settle(writeViews());
+      return error_;
+    }
+    ready_.notify_one();
+    return 0;
+  }
+
+  // Waits until every view handed is written. Returns the errno of a failed write, else 0.
+  int finish() {
+    {
+      std::unique_lock lock(mutex_);
+      idle_.wait(lock, [this] { return !busy_; });
+      stopping_ = true;
+    }
+    ready_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      lock.unlock();
+      const int failed = writeViews();
+      lock.lock();
+      settle(failed);
+      idle_.notify_all();
+    }
+  }
+
+  int writeViews() {
+    for (const std::string_view view : views_) {
+      if (const int failed = writeAll(fd_, view)) return failed;
+    }
+    return 0;
+  }
+
+  void settle(int failed) {
+    if (failed != 0 && error_ == 0) error_ = failed;
+    if (!blocks_.empty() && !spare_) spare_ = std::move(blocks_.back());
+    blocks_.clear();
+    views_.clear();
+    busy_ = false;
+  }
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a job, or the end
+  std::condition_variable idle_;   // the job done
+  bool busy_ = false;
+  bool stopping_ = false;
+  int error_ = 0;
+  std::vector<Block> blocks_;
+  std::vector<std::string_view> views_;
+  Block spare_{nullptr, [](char*) {}};
+  std::thread thread_;
+};
 
 std::string temporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
@@ -123,7 +226,9 @@ class HeldInput::Reader {
     return !held_.spilled() && held_.size_ + bytes <= budget_;
   }
   void keep(std::size_t bytes);
-  CliStatus spill(std::string_view bytes);
+  // Hands the block's first `bytes` bytes on to the file; block_ is then another block with the
+  // `carried` bytes after them at its start.
+  CliStatus spill(std::size_t bytes, std::size_t carried);
   CliError spillError(int error) const {
     return systemError(
         "cannot hold " + where_ + " in a temporary file in " + quoteName(temporaryFolder()), error);
@@ -143,6 +248,9 @@ class HeldInput::Reader {
   // The block's closed segments, which become held blocks with the block.
   std::vector<std::string_view> segments_;
   std::vector<Utf8Counts> segmentsCounts_;
+  // Once the input goes to the file: what writes it. Declared last, so that its thread ends
+  // before the blocks and the file that it writes go.
+  std::optional<SpillWriter> writer_;
 };
 
 Result<HeldInput, CliError> HeldInput::Reader::run() {
@@ -155,11 +263,8 @@ Result<HeldInput, CliError> HeldInput::Reader::run() {
         std::memcpy(next.get(), block_.get() + checked_, carried);
         keep(checked_);
         block_ = std::move(next);
-      } else {
-        if (CliStatus spilled = spill({block_.get(), checked_}); !spilled.ok()) {
-          return spilled.error();
-        }
-        std::memmove(block_.get(), block_.get() + checked_, carried);
+      } else if (CliStatus spilled = spill(checked_, carried); !spilled.ok()) {
+        return spilled.error();
       }
       used_ = carried;
       checked_ = 0;
@@ -171,8 +276,11 @@ Result<HeldInput, CliError> HeldInput::Reader::run() {
   if (checked_ != used_) return invalidUtf8Error(where_, held_.size_ + checked_);
   if (keepsInMemory(used_)) {
     keep(used_);
-  } else if (CliStatus spilled = spill({block_.get(), used_}); !spilled.ok()) {
+  } else if (CliStatus spilled = spill(used_, 0); !spilled.ok()) {
     return spilled.error();
+  }
+  if (writer_) {
+    if (const int failed = writer_->finish()) return spillError(failed);
   }
   return std::move(held_);
 }
@@ -230,20 +338,29 @@ void HeldInput::Reader::keep(std::size_t bytes) {
 }
 
 // Past the budget: what memory holds goes to the file first, then each block in turn.
-CliStatus HeldInput::Reader::spill(std::string_view bytes) {
+CliStatus HeldInput::Reader::spill(std::size_t bytes, std::size_t carried) {
+  std::vector<Block> blocks;
+  std::vector<std::string_view> views;
   if (!held_.spilled()) {
     int error = 0;
     held_.spill_ = unnamedFile(temporaryFolder(), &error);
     if (!held_.spilled()) return spillError(error);
-    for (std::string_view view : held_.views_) {
-      if (const int failed = writeAll(held_.spill_.get(), view)) return spillError(failed);
-    }
+    writer_.emplace(held_.spill_.get());
+    blocks = std::move(held_.blocks_);
+    views = std::move(held_.views_);
+    held_.blocks_.clear();
     held_.views_.clear();
     held_.counts_.clear();
-    held_.blocks_.clear();
   }
-  if (const int failed = writeAll(held_.spill_.get(), bytes)) return spillError(failed);
-  held_.size_ += bytes.size();
+  Block next = writer_->takeSpare();
+  if (!next) next = newBlock(blockBytes_);
+  std::memcpy(next.get(), block_.get() + bytes, carried);
+  views.emplace_back(block_.get(), bytes);
+  blocks.push_back(std::exchange(block_, std::move(next)));
+  if (const int failed = writer_->hand(std::move(blocks), std::move(views))) {
+    return spillError(failed);
+  }
+  held_.size_ += bytes;
   segments_.clear();
   segmentsCounts_.clear();
   segmentCounts_ = {};

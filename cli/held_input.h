@@ -9,12 +9,13 @@
 // refused at its first invalid byte, however much of it is still to come (`encrypt
 // /dev/urandom` stops at once), and the streaming form's first pass over what memory holds is
 // done by the time the input ends: it is held in blocks of at most kHeldBlockBytes that end
-// after a whole character and never between a CR and an LF, each with its counts. Up to the memory
-// budget the input is held in memory; beyond it, it goes into an unnamed temporary file in $TMPDIR
-// (else /tmp), read back at offsets like a regular file, so that the memory in use stays near the
-// budget whatever the input's size. The file has no name from the start (O_TMPFILE), or loses it at
-// once where the file system has no such files, so nothing is left behind, whatever ends the
-// program.
+// after a whole character and never between a CR and an LF, each with its counts. Up to the
+// memory budget the input is held in memory; beyond it, it goes into an unnamed temporary file in
+// $TMPDIR (else /tmp), read back at offsets like a regular file, so that the memory in use stays
+// near the budget whatever the input's size: one block above it, since a thread of its own writes
+// each block into the file while the next one is read from the pipe. The file has no name from
+// the start (O_TMPFILE), or loses it at once where the file system has no such files, so nothing
+// is left behind, whatever ends the program.
 //
 // Example: HeldInput::read(STDIN_FILENO, "standard input", 256 << 20) holds a 1 MiB pipe in
 // memory (blocks()), a 1 GiB one in a temporary file (spilled()).
