@@ -14,7 +14,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -56,13 +55,17 @@ std::size_t afterLastWholeCharacter(const char* bytes, std::size_t size) {
 
 using Block = std::unique_ptr<char[], void (*)(char*)>;
 
-// Writes blocks into the temporary file on a thread of its own while the reader fills the next
-// one from the pipe: the file's fresh pages cost about as much as the pipe's bytes, and the two
-// then overlap instead of taking turns. One job at a time, so that at most one block more than
-// before is in memory. Where no thread can be started, each job is written on the caller's.
+// How many temporary files the input goes into, each written by a thread of its own. A file's
+// fresh pages cost more than reading the pipe, and a file system takes one write to a file at a
+// time: two files written at once keep up with the pipe where one would not.
+constexpr std::size_t kSpillFiles = 2;
+
+// Writes blocks into a temporary file on a thread of its own while the reader fills the next
+// one from the pipe. One job at a time, so that at most one block more is in memory for each
+// file. Where no thread can be started, each job is written on the caller's.
 class SpillWriter {
  public:
-  explicit SpillWriter(int fd) : fd_(fd) {
+  SpillWriter(int fd, std::size_t blockBytes) : fd_(fd), blockBytes_(blockBytes) {
     try {
       thread_ = std::thread([this] { work(); });
     } catch (const std::system_error&) {
@@ -80,9 +83,9 @@ class SpillWriter {
     return std::exchange(spare_, Block(nullptr, [](char*) {}));
   }
 
-  // Writes `views` in order, after those handed before, and then lets `blocks` (which hold them)
-  // go but for one, kept for takeSpare(). Returns the errno of a write that failed so far, else
-  // 0; after a failure nothing more is written.
+  // Writes `views` in order, after those handed before, and lets `blocks` (which hold them, in
+  // the same order) go as they are written, but for the last, kept for takeSpare(). Returns the
+  // errno of a write that failed so far, else 0; after a failure nothing more is written.
   int hand(std::vector<Block> blocks, std::vector<std::string_view> views) {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return !busy_; });
@@ -125,10 +128,17 @@ class SpillWriter {
   }
 
   int writeViews() {
+    std::size_t kept = 0;  // the first block not let go
     for (const std::string_view view : views_) {
+      // What memory held goes as the file gets it, so that the memory in use does not grow.
+      while (kept + 1 < blocks_.size() && !holds(blocks_[kept], view)) blocks_[kept++].reset();
       if (const int failed = writeAll(fd_, view)) return failed;
     }
     return 0;
+  }
+
+  bool holds(const Block& block, std::string_view view) const {
+    return view.data() >= block.get() && view.data() < block.get() + blockBytes_;
   }
 
   void settle(int failed) {
@@ -140,6 +150,7 @@ class SpillWriter {
   }
 
   int fd_;
+  std::size_t blockBytes_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a job, or the end
   std::condition_variable idle_;   // the job done
@@ -226,8 +237,8 @@ class HeldInput::Reader {
     return !held_.spilled() && held_.size_ + bytes <= budget_;
   }
   void keep(std::size_t bytes);
-  // Hands the block's first `bytes` bytes on to the file; block_ is then another block with the
-  // `carried` bytes after them at its start.
+  // Hands the block's first `bytes` bytes on to the next file in turn; block_ is then another
+  // block with the `carried` bytes after them at its start.
   CliStatus spill(std::size_t bytes, std::size_t carried);
   CliError spillError(int error) const {
     return systemError(
@@ -248,9 +259,12 @@ class HeldInput::Reader {
   // The block's closed segments, which become held blocks with the block.
   std::vector<std::string_view> segments_;
   std::vector<Utf8Counts> segmentsCounts_;
-  // Once the input goes to the file: what writes it. Declared last, so that its thread ends
-  // before the blocks and the file that it writes go.
-  std::optional<SpillWriter> writer_;
+  // Once the input goes to the files: what writes each, how many bytes each has been given, and
+  // which takes the next block. Declared last, so that their threads end before the blocks and
+  // the files that they write go.
+  std::vector<std::unique_ptr<SpillWriter>> writers_;
+  std::vector<std::uint64_t> fileBytes_;
+  std::size_t nextFile_ = 0;
 };
 
 Result<HeldInput, CliError> HeldInput::Reader::run() {
@@ -279,8 +293,8 @@ Result<HeldInput, CliError> HeldInput::Reader::run() {
   } else if (CliStatus spilled = spill(used_, 0); !spilled.ok()) {
     return spilled.error();
   }
-  if (writer_) {
-    if (const int failed = writer_->finish()) return spillError(failed);
+  for (const std::unique_ptr<SpillWriter>& writer : writers_) {
+    if (const int failed = writer->finish()) return spillError(failed);
   }
   return std::move(held_);
 }
@@ -337,27 +351,43 @@ void HeldInput::Reader::keep(std::size_t bytes) {
   segmentsCounts_.clear();
 }
 
-// Past the budget: what memory holds goes to the file first, then each block in turn.
+// Past the budget: what memory holds goes to the first file, with the block that did not fit,
+// then each block to the next file in turn.
 CliStatus HeldInput::Reader::spill(std::size_t bytes, std::size_t carried) {
   std::vector<Block> blocks;
   std::vector<std::string_view> views;
   if (!held_.spilled()) {
-    int error = 0;
-    held_.spill_ = unnamedFile(temporaryFolder(), &error);
-    if (!held_.spilled()) return spillError(error);
-    writer_.emplace(held_.spill_.get());
+    for (std::size_t f = 0; f < kSpillFiles; ++f) {
+      int error = 0;
+      FileDescriptor file = unnamedFile(temporaryFolder(), &error);
+      if (!file.valid()) return spillError(error);
+      held_.spills_.push_back(std::move(file));
+    }
+    for (const FileDescriptor& file : held_.spills_) {
+      writers_.push_back(std::make_unique<SpillWriter>(file.get(), blockBytes_));
+    }
+    fileBytes_.assign(kSpillFiles, 0);
+    if (held_.size_ > 0) {
+      held_.pieces_.push_back({0, 0, 0});
+      fileBytes_[0] = held_.size_;
+    }
     blocks = std::move(held_.blocks_);
     views = std::move(held_.views_);
     held_.blocks_.clear();
     held_.views_.clear();
     held_.counts_.clear();
   }
-  Block next = writer_->takeSpare();
+  const std::size_t f = nextFile_;
+  nextFile_ = (nextFile_ + 1) % kSpillFiles;
+  SpillWriter& writer = *writers_[f];
+  Block next = writer.takeSpare();
   if (!next) next = newBlock(blockBytes_);
   std::memcpy(next.get(), block_.get() + bytes, carried);
+  if (bytes > 0) held_.pieces_.push_back({held_.size_, f, fileBytes_[f]});
+  fileBytes_[f] += bytes;
   views.emplace_back(block_.get(), bytes);
   blocks.push_back(std::exchange(block_, std::move(next)));
-  if (const int failed = writer_->hand(std::move(blocks), std::move(views))) {
+  if (const int failed = writer.hand(std::move(blocks), std::move(views))) {
     return spillError(failed);
   }
   held_.size_ += bytes;
@@ -365,6 +395,35 @@ CliStatus HeldInput::Reader::spill(std::size_t bytes, std::size_t carried) {
   segmentsCounts_.clear();
   segmentCounts_ = {};
   return {};
+}
+
+int HeldInput::readSpilled(std::uint64_t offset, std::span<char> into) const {
+  // The last piece that starts at or before `offset`.
+  auto piece = std::upper_bound(
+      pieces_.begin(), pieces_.end(), offset,
+      [](std::uint64_t at, const SpilledPiece& spilled) { return at < spilled.start; });
+  if (piece == pieces_.begin()) return EINVAL;
+  --piece;
+  while (!into.empty()) {
+    const std::uint64_t end = piece + 1 != pieces_.end() ? piece[1].start : size_;
+    if (offset >= end) return EINVAL;
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), end - offset));
+    const int file = spills_[piece->file].get();
+    std::uint64_t at = piece->fileOffset + (offset - piece->start);
+    for (std::span<char> part = into.first(length); !part.empty();) {
+      const ssize_t got = ::pread(file, part.data(), part.size(), static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) return EIO;  // the file is shorter than what was written into it
+      part = part.subspan(static_cast<std::size_t>(got));
+      at += static_cast<std::uint64_t>(got);
+    }
+    into = into.subspan(length);
+    offset += length;
+    ++piece;
+  }
+  return 0;
 }
 
 Result<HeldInput, CliError> HeldInput::read(int fd, const std::string& where, std::uint64_t budget,

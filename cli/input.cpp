@@ -126,12 +126,9 @@ Result<Input, CliError> Input::open(const std::string& path, std::uint64_t memor
 void Input::adopt(HeldInput held) {
   if (held.spilled()) {
     // Read back at offsets, as a regular file is.
-    owned_ = held.takeSpill();
-    fd_ = owned_.get();
     atOffsets_ = true;
     start_ = 0;
     size_ = held.size();
-    return;
   }
   held_.emplace(std::move(held));
 }
@@ -166,6 +163,12 @@ StreamInput Input::streamInput() {
 
 bool Input::readAt(std::uint64_t offset, std::span<char> into) {
   std::optional<CliError> failure;
+  if (held_) {
+    if (const int error = held_->readSpilled(offset, into)) {
+      failure = systemError("cannot read " + where_, error);
+    }
+    into = {};
+  }
   while (!into.empty()) {
     const ssize_t got = ::pread(fd_, into.data(), into.size(), static_cast<off_t>(start_ + offset));
     if (got < 0 && errno == EINTR) continue;
@@ -193,7 +196,8 @@ CliError Input::readError() const {
 }
 
 CliStatus Input::checkUnchanged() const {
-  if (!atOffsets_) return {};
+  // The temporary files that hold a pipe are this program's own: nothing else can change them.
+  if (!atOffsets_ || held_) return {};
   struct stat now = {};
   if (fstat(fd_, &now) != 0 || static_cast<std::uint64_t>(now.st_size) < start_ + size_) {
     return CliError{kExitRefused, changedWhileRead(where_)};
