@@ -66,6 +66,9 @@ fi
 if [ "$huge" -gt 0 ]; then
   "$generate" "$huge" --words > "$work/huge.txt"
 fi
+# On the disk before any timing: otherwise the files just made are written back during the first
+# runs, and whatever else writes then (a long pipe's temporary files) waits for the disk.
+sync
 
 # compare TITLE YARDSTICK RUNS CORES NAME COMMAND [NAME COMMAND ...]: one hyperfine run of all
 # the commands; a row per command with its median, its ratio to the yardstick's median and the
