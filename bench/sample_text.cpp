@@ -33,10 +33,21 @@ class Draw {
   std::uint32_t seed_;
 };
 
-// Ends the text at exactly `bytes` bytes, its last one LF and no blank line before it.
+// Ends the text at exactly `bytes` bytes, its last one LF and no blank line before it. The LF
+// takes the place of a whole character, never of the last byte of one: a character that would
+// be cut gives way to dots.
 void endAt(std::string& text, std::size_t bytes) {
-  text.resize(bytes, '.');
-  if (bytes > 0) text.back() = '\n';
+  if (bytes == 0) {
+    text.clear();
+    return;
+  }
+  std::size_t end = std::min(text.size(), bytes - 1);
+  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  text.resize(end);
+  text.resize(bytes - 1, '.');
+  text.push_back('\n');
   if (bytes > 1 && text[bytes - 2] == '\n') text[bytes - 2] = '.';
 }
 
@@ -104,9 +115,7 @@ std::string sampleText(std::size_t bytes) {
     }
     text.push_back('\n');
   }
-  text.resize(bytes);
-  if (bytes > 0) text.back() = '\n';
-  if (bytes > 1 && text[bytes - 2] == '\n') text[bytes - 2] = '.';  // no blank last line
+  endAt(text, bytes);
   return text;
 }
 
@@ -132,14 +141,7 @@ std::string accentedSampleText(std::size_t bytes) {
     }
     if (text.size() >= bytes) break;
   }
-  // Cut back to a character boundary within the size, then fill it with dots and a last LF.
-  std::size_t end = std::min(text.size(), bytes);
-  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-    --end;
-  }
-  text.resize(end);
-  text.resize(bytes, '.');
-  if (bytes > 0) text.back() = '\n';
+  endAt(text, bytes);
   return text;
 }
 

@@ -1474,6 +1474,44 @@ TEST_F(CliFaultTest, AFileWhoseReadsEndShortOfItsSizeIsReadAsItComes) {
       engineCipherText(QByteArray::fromStdString(half), u"Heron#2", u"Fri; 08/6").toStdString());
 }
 
+// brelix-cli asks a pipe that it reads or writes to grow, and gives the same bytes where the
+// pipe refuses and keeps its 64 KiB; what is not a pipe (a file, /dev/null) is never asked.
+TEST_F(CliFaultTest, OnlyPipesAreAskedToGrowAndARefusalChangesNothing) {
+  std::string message;
+  while (message.size() < (std::size_t{3} << 20)) message += kMessage.toStdString();
+  writeAll(work("message.txt"), message);
+  const std::string expected =
+      engineCipherText(QByteArray::fromStdString(message), u"Heron#2", u"Fri; 08/6").toStdString();
+  const std::string asked = work("asked.txt");
+  struct Case {
+    const char* script;  // $0: brelix-cli
+    const char* asked;   // the descriptors whose size it asked to change, in order
+    bool writesOut;      // whether out.txt gets the cipher text
+  };
+  const Case cases[] = {
+      {"cat message.txt | \"$0\" encrypt | cat >out.txt", "0\n1\n", true},
+      {"\"$0\" encrypt <message.txt | cat >out.txt", "1\n", true},
+      {"cat message.txt | \"$0\" encrypt >out.txt", "0\n", true},
+      {"\"$0\" encrypt <message.txt >out.txt", "", true},
+      {"\"$0\" encrypt message.txt -o out.txt", "", true},
+      {"\"$0\" encrypt message.txt >/dev/null", "", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(asked);
+    std::filesystem::remove(work("out.txt"));
+    RawRun run{.arguments = {"-c", std::string("set -o pipefail; ") + c.script, BRELIX_CLI},
+               .environment = preloaded(BRELIX_PIPE_SIZE_REFUSING_SHIM),
+               .program = "/bin/bash"};
+    run.environment.push_back("BRELIX_TEST_PIPE_SIZE_LOG=" + asked);
+    const RawOutcome outcome = spawn(run);
+    EXPECT_EQ(outcome.status, 0) << c.script << ": " << outcome.err;
+    EXPECT_EQ(readAll(asked), c.asked) << c.script;
+    if (c.writesOut) {
+      EXPECT_TRUE(readAll(work("out.txt")) == expected) << c.script;
+    }
+  }
+}
+
 // A pipe longer than BRELIX_MEMORY goes into a temporary file in $TMPDIR that no name leads to,
 // and gives the bytes that it gives when held in memory; multi-byte characters fall on the
 // blocks' edges.

@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "cipher/kernels.h"
@@ -48,6 +52,116 @@ std::size_t afterLastWholeCharacter(const char* bytes, std::size_t size) {
   }
   return size;
 }
+
+using Block = std::unique_ptr<char[], void (*)(char*)>;
+
+// How many temporary files the input goes into, each written by a thread of its own. A file's
+// fresh pages cost more than reading the pipe, and a file system takes one write to a file at a
+// time: two files written at once keep up with the pipe where one would not.
+constexpr std::size_t kSpillFiles = 2;
+
+// Writes blocks into a temporary file on a thread of its own while the reader fills the next
+// one from the pipe. One job at a time, so that at most one block more is in memory for each
+// file. Where no thread can be started, each job is written on the caller's.
+class SpillWriter {
+ public:
+  SpillWriter(int fd, std::size_t blockBytes) : fd_(fd), blockBytes_(blockBytes) {
+    try {
+      thread_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~SpillWriter() { finish(); }
+  SpillWriter(const SpillWriter&) = delete;
+  SpillWriter& operator=(const SpillWriter&) = delete;
+
+  // The block that the last job wrote, to be filled again (empty until a job is done and where
+  // the job had none): waits for that job.
+  Block takeSpare() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !busy_; });
+    return std::exchange(spare_, Block(nullptr, [](char*) {}));
+  }
+
+  // Writes `views` in order, after those handed before, and lets `blocks` (which hold them, in
+  // the same order) go as they are written, but for the last, kept for takeSpare(). Returns the
+  // errno of a write that failed so far, else 0; after a failure nothing more is written.
+  int hand(std::vector<Block> blocks, std::vector<std::string_view> views) {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !busy_; });
+    if (error_ != 0) return error_;
+    blocks_ = std::move(blocks);
+    views_ = std::move(views);
+    busy_ = true;
+    if (!thread_.joinable()) {
+      settle(writeViews());
+      return error_;
+    }
+    ready_.notify_one();
+    return 0;
+  }
+
+  // Waits until every view handed is written. Returns the errno of a failed write, else 0.
+  int finish() {
+    {
+      std::unique_lock lock(mutex_);
+      idle_.wait(lock, [this] { return !busy_; });
+      stopping_ = true;
+    }
+    ready_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      lock.unlock();
+      const int failed = writeViews();
+      lock.lock();
+      settle(failed);
+      idle_.notify_all();
+    }
+  }
+
+  int writeViews() {
+    std::size_t kept = 0;  // the first block not let go
+    for (const std::string_view view : views_) {
+      // What memory held goes as the file gets it, so that the memory in use does not grow.
+      while (kept + 1 < blocks_.size() && !holds(blocks_[kept], view)) blocks_[kept++].reset();
+      if (const int failed = writeAll(fd_, view)) return failed;
+    }
+    return 0;
+  }
+
+  bool holds(const Block& block, std::string_view view) const {
+    return view.data() >= block.get() && view.data() < block.get() + blockBytes_;
+  }
+
+  void settle(int failed) {
+    if (failed != 0 && error_ == 0) error_ = failed;
+    if (!blocks_.empty() && !spare_) spare_ = std::move(blocks_.back());
+    blocks_.clear();
+    views_.clear();
+    busy_ = false;
+  }
+
+  int fd_;
+  std::size_t blockBytes_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a job, or the end
+  std::condition_variable idle_;   // the job done
+  bool busy_ = false;
+  bool stopping_ = false;
+  int error_ = 0;
+  std::vector<Block> blocks_;
+  std::vector<std::string_view> views_;
+  Block spare_{nullptr, [](char*) {}};
+  std::thread thread_;
+};
 
 std::string temporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
@@ -123,7 +237,9 @@ class HeldInput::Reader {
     return !held_.spilled() && held_.size_ + bytes <= budget_;
   }
   void keep(std::size_t bytes);
-  CliStatus spill(std::string_view bytes);
+  // Hands the block's first `bytes` bytes on to the next file in turn; block_ is then another
+  // block with the `carried` bytes after them at its start.
+  CliStatus spill(std::size_t bytes, std::size_t carried);
   CliError spillError(int error) const {
     return systemError(
         "cannot hold " + where_ + " in a temporary file in " + quoteName(temporaryFolder()), error);
@@ -143,6 +259,12 @@ class HeldInput::Reader {
   // The block's closed segments, which become held blocks with the block.
   std::vector<std::string_view> segments_;
   std::vector<Utf8Counts> segmentsCounts_;
+  // Once the input goes to the files: what writes each, how many bytes each has been given, and
+  // which takes the next block. Declared last, so that their threads end before the blocks and
+  // the files that they write go.
+  std::vector<std::unique_ptr<SpillWriter>> writers_;
+  std::vector<std::uint64_t> fileBytes_;
+  std::size_t nextFile_ = 0;
 };
 
 Result<HeldInput, CliError> HeldInput::Reader::run() {
@@ -155,11 +277,8 @@ Result<HeldInput, CliError> HeldInput::Reader::run() {
         std::memcpy(next.get(), block_.get() + checked_, carried);
         keep(checked_);
         block_ = std::move(next);
-      } else {
-        if (CliStatus spilled = spill({block_.get(), checked_}); !spilled.ok()) {
-          return spilled.error();
-        }
-        std::memmove(block_.get(), block_.get() + checked_, carried);
+      } else if (CliStatus spilled = spill(checked_, carried); !spilled.ok()) {
+        return spilled.error();
       }
       used_ = carried;
       checked_ = 0;
@@ -171,8 +290,11 @@ Result<HeldInput, CliError> HeldInput::Reader::run() {
   if (checked_ != used_) return invalidUtf8Error(where_, held_.size_ + checked_);
   if (keepsInMemory(used_)) {
     keep(used_);
-  } else if (CliStatus spilled = spill({block_.get(), used_}); !spilled.ok()) {
+  } else if (CliStatus spilled = spill(used_, 0); !spilled.ok()) {
     return spilled.error();
+  }
+  for (const std::unique_ptr<SpillWriter>& writer : writers_) {
+    if (const int failed = writer->finish()) return spillError(failed);
   }
   return std::move(held_);
 }
@@ -229,25 +351,79 @@ void HeldInput::Reader::keep(std::size_t bytes) {
   segmentsCounts_.clear();
 }
 
-// Past the budget: what memory holds goes to the file first, then each block in turn.
-CliStatus HeldInput::Reader::spill(std::string_view bytes) {
+// Past the budget: what memory holds goes to the first file, with the block that did not fit,
+// then each block to the next file in turn.
+CliStatus HeldInput::Reader::spill(std::size_t bytes, std::size_t carried) {
+  std::vector<Block> blocks;
+  std::vector<std::string_view> views;
   if (!held_.spilled()) {
-    int error = 0;
-    held_.spill_ = unnamedFile(temporaryFolder(), &error);
-    if (!held_.spilled()) return spillError(error);
-    for (std::string_view view : held_.views_) {
-      if (const int failed = writeAll(held_.spill_.get(), view)) return spillError(failed);
+    for (std::size_t f = 0; f < kSpillFiles; ++f) {
+      int error = 0;
+      FileDescriptor file = unnamedFile(temporaryFolder(), &error);
+      if (!file.valid()) return spillError(error);
+      held_.spills_.push_back(std::move(file));
     }
+    for (const FileDescriptor& file : held_.spills_) {
+      writers_.push_back(std::make_unique<SpillWriter>(file.get(), blockBytes_));
+    }
+    fileBytes_.assign(kSpillFiles, 0);
+    if (held_.size_ > 0) {
+      held_.pieces_.push_back({0, 0, 0});
+      fileBytes_[0] = held_.size_;
+    }
+    blocks = std::move(held_.blocks_);
+    views = std::move(held_.views_);
+    held_.blocks_.clear();
     held_.views_.clear();
     held_.counts_.clear();
-    held_.blocks_.clear();
   }
-  if (const int failed = writeAll(held_.spill_.get(), bytes)) return spillError(failed);
-  held_.size_ += bytes.size();
+  const std::size_t f = nextFile_;
+  nextFile_ = (nextFile_ + 1) % kSpillFiles;
+  SpillWriter& writer = *writers_[f];
+  Block next = writer.takeSpare();
+  if (!next) next = newBlock(blockBytes_);
+  std::memcpy(next.get(), block_.get() + bytes, carried);
+  if (bytes > 0) held_.pieces_.push_back({held_.size_, f, fileBytes_[f]});
+  fileBytes_[f] += bytes;
+  views.emplace_back(block_.get(), bytes);
+  blocks.push_back(std::exchange(block_, std::move(next)));
+  if (const int failed = writer.hand(std::move(blocks), std::move(views))) {
+    return spillError(failed);
+  }
+  held_.size_ += bytes;
   segments_.clear();
   segmentsCounts_.clear();
   segmentCounts_ = {};
   return {};
+}
+
+int HeldInput::readSpilled(std::uint64_t offset, std::span<char> into) const {
+  // The last piece that starts at or before `offset`.
+  auto piece = std::upper_bound(
+      pieces_.begin(), pieces_.end(), offset,
+      [](std::uint64_t at, const SpilledPiece& spilled) { return at < spilled.start; });
+  if (piece == pieces_.begin()) return EINVAL;
+  --piece;
+  while (!into.empty()) {
+    const std::uint64_t end = piece + 1 != pieces_.end() ? piece[1].start : size_;
+    if (offset >= end) return EINVAL;
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), end - offset));
+    const int file = spills_[piece->file].get();
+    std::uint64_t at = piece->fileOffset + (offset - piece->start);
+    for (std::span<char> part = into.first(length); !part.empty();) {
+      const ssize_t got = ::pread(file, part.data(), part.size(), static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) return EIO;  // the file is shorter than what was written into it
+      part = part.subspan(static_cast<std::size_t>(got));
+      at += static_cast<std::uint64_t>(got);
+    }
+    into = into.subspan(length);
+    offset += length;
+    ++piece;
+  }
+  return 0;
 }
 
 Result<HeldInput, CliError> HeldInput::read(int fd, const std::string& where, std::uint64_t budget,

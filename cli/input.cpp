@@ -15,13 +15,11 @@
 #include <utility>
 
 #include "cli/options.h"
+#include "cli/pipe_size.h"
 
 namespace brelix {
 namespace {
 
-// What a pipe from another program may hold at once: larger than the usual 64 KiB, so that the
-// writer wakes brelix-cli less often. As much as an unprivileged program may ask for.
-constexpr int kPipeBytes = 1 << 20;
 // The first read of a regular file, which shows whether it holds what it says.
 constexpr std::uint64_t kProbeBytes = std::uint64_t{64} << 10;
 
@@ -107,7 +105,7 @@ Result<Input, CliError> Input::open(const std::string& path, std::uint64_t memor
     return input;
   }
 
-  if (S_ISFIFO(before.st_mode)) fcntl(input.fd_, F_SETPIPE_SZ, kPipeBytes);
+  enlargePipe(input.fd_);
   Result<HeldInput, CliError> held = HeldInput::read(input.fd_, input.where_, memoryBudget);
   if (!held.ok()) return held.error();
   const std::uint64_t expected = offset >= 0 && offset < before.st_size
@@ -128,12 +126,9 @@ Result<Input, CliError> Input::open(const std::string& path, std::uint64_t memor
 void Input::adopt(HeldInput held) {
   if (held.spilled()) {
     // Read back at offsets, as a regular file is.
-    owned_ = held.takeSpill();
-    fd_ = owned_.get();
     atOffsets_ = true;
     start_ = 0;
     size_ = held.size();
-    return;
   }
   held_.emplace(std::move(held));
 }
@@ -168,6 +163,12 @@ StreamInput Input::streamInput() {
 
 bool Input::readAt(std::uint64_t offset, std::span<char> into) {
   std::optional<CliError> failure;
+  if (held_) {
+    if (const int error = held_->readSpilled(offset, into)) {
+      failure = systemError("cannot read " + where_, error);
+    }
+    into = {};
+  }
   while (!into.empty()) {
     const ssize_t got = ::pread(fd_, into.data(), into.size(), static_cast<off_t>(start_ + offset));
     if (got < 0 && errno == EINTR) continue;
@@ -195,7 +196,8 @@ CliError Input::readError() const {
 }
 
 CliStatus Input::checkUnchanged() const {
-  if (!atOffsets_) return {};
+  // The temporary files that hold a pipe are this program's own: nothing else can change them.
+  if (!atOffsets_ || held_) return {};
   struct stat now = {};
   if (fstat(fd_, &now) != 0 || static_cast<std::uint64_t>(now.st_size) < start_ + size_) {
     return CliError{kExitRefused, changedWhileRead(where_)};

@@ -83,7 +83,8 @@ class Input {
   std::uint64_t size_ = 0;
   std::unique_ptr<std::mutex> failureMutex_ = std::make_unique<std::mutex>();
   std::optional<CliError> failure_;  // the first failed read
-  // Anything else, read whole and held in memory.
+  // Anything else, read whole and held in memory, or in temporary files beyond the budget (then
+  // read at offsets too).
   std::optional<HeldInput> held_;
 };
 

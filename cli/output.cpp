@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "cli/options.h"
+#include "cli/pipe_size.h"
 
 namespace brelix {
 namespace {
@@ -159,6 +160,7 @@ Result<Output, CliError> Output::open(const std::string& path) {
   if (path == kStandardStream) {
     output.where_ = "standard output";
     output.fd_ = STDOUT_FILENO;
+    enlargePipe(output.fd_);
     return output;
   }
   output.where_ = quoteName(path);
@@ -172,6 +174,7 @@ Result<Output, CliError> Output::open(const std::string& path) {
     output.owned_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!output.owned_.valid()) return systemError(cannotWrite, errno);
     output.fd_ = output.owned_.get();
+    enlargePipe(output.fd_);
     return output;
   }
   output.target_ = exists ? resolvedTarget(path) : path;

@@ -84,13 +84,10 @@ void checkHeldInput(const std::uint8_t* data, std::size_t size) {
   BRELIX_FUZZ_CHECK(kept.spilled() == (bytes.size() > budget));
 
   StreamInput streamInput;
-  FileDescriptor spill;
   if (kept.spilled()) {
-    spill = kept.takeSpill();
     streamInput.size = kept.size();
-    streamInput.read = [&spill](std::uint64_t offset, std::span<char> into) {
-      return ::pread(spill.get(), into.data(), into.size(), static_cast<off_t>(offset)) ==
-             static_cast<ssize_t>(into.size());
+    streamInput.read = [&kept](std::uint64_t offset, std::span<char> into) {
+      return kept.readSpilled(offset, into) == 0;
     };
   } else {
     // The held blocks: the input in order, none larger than asked (but for one character), none
