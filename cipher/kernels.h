@@ -44,8 +44,28 @@ struct Utf8Counts {
   }
 };
 
+// A digest of a piece's bytes, for telling whether a piece read again is the piece read before.
+// Any change of one byte alters it, and so do most changes of several: the piece is cut into
+// groups of 32 bytes (the last one padded with zero bytes), each read as four little-endian
+// 64-bit words; `sum` is the sum of all the words, `weighted` the sum over the groups of the
+// running sum after each (an earlier group weighs more), both modulo 2^64, each lane weighted
+// by 1, 3, 5 and 7 so that a change in one lane is not undone by the same in another.
+struct Utf8Digest {
+  std::uint64_t sum = 0;
+  std::uint64_t weighted = 0;
+
+  bool operator==(const Utf8Digest&) const = default;
+};
+
+// The digest of a piece whose first groups (a multiple of 32 bytes) gave these running sums,
+// lane by lane, and whose bytes after them are `rest`. For the kernels, which take the groups a
+// block at a time: finishDigest({}, {}, piece) is the piece's digest.
+Utf8Digest finishDigest(const std::uint64_t (&sums)[4], const std::uint64_t (&weighted)[4],
+                        std::string_view rest);
+
 struct Utf8Scan {
   Utf8Counts counts;  // of the whole piece; meaningless when `error` is set
+  Utf8Digest digest;  // of the whole piece; meaningless when `error` is set
   // Offset within the piece of the first byte of the first invalid sequence: a stray
   // continuation byte, a sequence cut short (also by the end of the piece), an overlong form,
   // an encoded surrogate or a value above U+10FFFF.
@@ -73,14 +93,15 @@ struct Kernels {
   std::size_t (*transformUtf8)(const LayoutCipher& form, Utf8Writing writing,
                                std::string_view piece, char next, std::size_t step, char* out);
 
-  // transformUtf8 and scanUtf8 (into *scan) in one pass over the piece, for a piece that should
-  // be what an earlier scan saw: read once, it is checked as it is transformed. Where the piece
-  // is not valid UTF-8, the bytes written are meaningless, but no more than piece.size() of them.
+  // transformUtf8, and the piece's digest into *digest, in one pass over the piece: for a piece
+  // that should be what an earlier scan saw, read again, whose digest tells whether it is. Where
+  // the piece is not valid UTF-8, the bytes written are meaningless, but no more than
+  // piece.size() of them.
   // REQUIRES: as transformUtf8, but for the piece's validity and the number of its printable
   // values.
-  std::size_t (*scanAndTransformUtf8)(const LayoutCipher& form, Utf8Writing writing,
-                                      std::string_view piece, char next, std::size_t step,
-                                      char* out, Utf8Scan* scan);
+  std::size_t (*digestAndTransformUtf8)(const LayoutCipher& form, Utf8Writing writing,
+                                        std::string_view piece, char next, std::size_t step,
+                                        char* out, Utf8Digest* digest);
 
   // Transforms the printable characters of a 16-bit layout where they stand, the first under
   // `step` (0 <= step < form.period, or 0 when there is no printable character).
@@ -112,10 +133,10 @@ inline std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing,
                                  std::string_view piece, char next, std::size_t step, char* out) {
   return kernels().transformUtf8(form, writing, piece, next, step, out);
 }
-inline std::size_t scanAndTransformUtf8(const LayoutCipher& form, Utf8Writing writing,
-                                        std::string_view piece, char next, std::size_t step,
-                                        char* out, Utf8Scan* scan) {
-  return kernels().scanAndTransformUtf8(form, writing, piece, next, step, out, scan);
+inline std::size_t digestAndTransformUtf8(const LayoutCipher& form, Utf8Writing writing,
+                                          std::string_view piece, char next, std::size_t step,
+                                          char* out, Utf8Digest* digest) {
+  return kernels().digestAndTransformUtf8(form, writing, piece, next, step, out, digest);
 }
 inline void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size,
                             std::size_t step) {

@@ -3,6 +3,10 @@
 // The plain loops: one byte or character at a time, the readable form of every kernel.
 
 #include "cipher/kernels.h"
+
+#include <algorithm>
+#include <cstring>
+
 #include "cipher/line_breaks.h"
 #include "cipher/text.h"
 #include "cipher/utf8.h"
@@ -40,6 +44,7 @@ Utf8Scan scanUtf8(std::string_view piece, char next) {
     counts.printable += utf8::utf16Length(length);
     i += length;
   }
+  scan.digest = finishDigest({}, {}, piece);
   return scan;
 }
 
@@ -66,10 +71,10 @@ std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::st
   return written;
 }
 
-std::size_t scanAndTransformUtf8(const LayoutCipher& form, Utf8Writing writing,
-                                 std::string_view piece, char next, std::size_t step, char* out,
-                                 Utf8Scan* scan) {
-  *scan = plain::scanUtf8(piece, next);
+std::size_t digestAndTransformUtf8(const LayoutCipher& form, Utf8Writing writing,
+                                   std::string_view piece, char next, std::size_t step, char* out,
+                                   Utf8Digest* digest) {
+  *digest = finishDigest({}, {}, piece);
   return plain::transformUtf8(form, writing, piece, next, step, out);
 }
 
@@ -89,7 +94,30 @@ void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size,
 
 namespace brelix {
 
+Utf8Digest finishDigest(const std::uint64_t (&sums)[4], const std::uint64_t (&weighted)[4],
+                        std::string_view rest) {
+  std::uint64_t s[4] = {sums[0], sums[1], sums[2], sums[3]};
+  std::uint64_t w[4] = {weighted[0], weighted[1], weighted[2], weighted[3]};
+  for (std::size_t g = 0; g < rest.size(); g += 32) {
+    unsigned char group[32] = {};
+    std::memcpy(group, rest.data() + g, std::min<std::size_t>(32, rest.size() - g));
+    for (int lane = 0; lane < 4; ++lane) {
+      std::uint64_t word = 0;
+      for (int b = 7; b >= 0; --b) word = word << 8 | group[lane * 8 + b];
+      s[lane] += word;
+      w[lane] += s[lane];
+    }
+  }
+  Utf8Digest digest;
+  for (int lane = 0; lane < 4; ++lane) {
+    const std::uint64_t weight = 2 * static_cast<std::uint64_t>(lane) + 1;
+    digest.sum += weight * s[lane];
+    digest.weighted += weight * w[lane];
+  }
+  return digest;
+}
+
 constinit const Kernels kPlainKernels{plain::scanUtf8, plain::transformUtf8,
-                                      plain::scanAndTransformUtf8, plain::transformLayout};
+                                      plain::digestAndTransformUtf8, plain::transformLayout};
 
 }  // namespace brelix

@@ -151,33 +151,96 @@ TEST(KernelsTest, TransformAgreesOnRandomTextsUnderEveryRule) {
   }
 }
 
-// The second pass's check: one pass that transforms and scans gives what the two loops give on
-// their own, in both forms, valid or not (a file changed under the run); on invalid pieces only
-// the scan and the bound on what is written count.
-TEST(KernelsTest, ScanAndTransformGiveWhatTheScanAndTheTransformGive) {
+// The second pass's check: one pass that transforms and digests gives what the transform and
+// the scan give on their own, in both forms, valid or not (a file changed under the run); on
+// invalid pieces only the digest and the bound on what is written count.
+TEST(KernelsTest, DigestAndTransformGiveWhatTheScanAndTheTransformGive) {
   if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 random(11);
   for (int round = 0; round < 3000; ++round) {
-    std::string text = randomUtf8(random, random() % 100);
+    std::string text = randomUtf8(random, random() % 200);
     const bool broken = round % 3 == 0 && !text.empty();
     if (broken) text[random() % text.size()] = static_cast<char>(0x80 + random() % 128);
     const LayoutCipher& form = forms().forms[random() % forms().forms.size()];
     const Utf8Writing writing{round % 2 == 0, round % 4 < 2};
     const std::size_t step = random() % form.period;
     const char next = round % 5 == 0 ? '\n' : 'a';
-    const Utf8Scan expected = kPlainKernels.scanUtf8(text, next);
+    const Utf8Digest expected = finishDigest({}, {}, text);
     std::string alone(text.size(), '\0');
     alone.resize(kPlainKernels.transformUtf8(form, writing, text, next, step, alone.data()));
     for (const Kernels* kernels : {&kPlainKernels, &kAvx2Kernels}) {
-      Utf8Scan scan;
+      Utf8Digest digest;
       std::string out(text.size(), '\0');
       const std::size_t written =
-          kernels->scanAndTransformUtf8(form, writing, text, next, step, out.data(), &scan);
-      ASSERT_EQ(scan.error, expected.error) << "round " << round;
+          kernels->digestAndTransformUtf8(form, writing, text, next, step, out.data(), &digest);
       ASSERT_LE(written, text.size()) << "round " << round;
-      if (expected.error) continue;
-      EXPECT_TRUE(scan.counts == expected.counts) << "round " << round;
+      EXPECT_TRUE(digest == expected) << "round " << round;
+      if (broken) continue;
+      EXPECT_TRUE(kernels->scanUtf8(text, next).digest == expected) << "round " << round;
       ASSERT_EQ(out.substr(0, written), alone) << "round " << round;
+    }
+  }
+}
+
+// The digest against its definition, computed here word by word, and the changes it must see:
+// any one byte, wherever it lies in its word or its group, and the pairs of changes that cancel
+// out in a plain sum of the words (the same change undone in the next word, in the next group,
+// in another lane). Sizes around the 32-byte groups and the AVX-512 loop's 64-byte blocks.
+TEST(KernelsTest, TheDigestSeesTheChangesASumWouldMiss) {
+  std::mt19937 random(12);
+  const auto defined = [](std::string_view piece) {
+    std::uint64_t s[4] = {}, w[4] = {};
+    for (std::size_t g = 0; g < piece.size(); g += 32) {
+      for (int lane = 0; lane < 4; ++lane) {
+        std::uint64_t word = 0;
+        for (int b = 0; b < 8; ++b) {
+          const std::size_t at = g + static_cast<std::size_t>(lane * 8 + b);
+          if (at < piece.size())
+            word |= std::uint64_t{static_cast<unsigned char>(piece[at])} << (8 * b);
+        }
+        s[lane] += word;
+        w[lane] += s[lane];
+      }
+    }
+    Utf8Digest d;
+    for (int lane = 0; lane < 4; ++lane) {
+      d.sum += (2u * lane + 1) * s[lane];
+      d.weighted += (2u * lane + 1) * w[lane];
+    }
+    return d;
+  };
+  const std::vector<const Kernels*> forms =
+      haveAvx2() ? std::vector<const Kernels*>{&kPlainKernels, &kAvx2Kernels}
+                 : std::vector<const Kernels*>{&kPlainKernels};
+  for (const std::size_t size : {0u, 1u, 8u, 31u, 32u, 33u, 63u, 64u, 65u, 200u, 1000u}) {
+    std::string text(size, 'a');
+    for (char& c : text) c = static_cast<char>(32 + random() % 95);
+    for (const Kernels* kernels : forms) {
+      ASSERT_TRUE(kernels->scanUtf8(text, 0).digest == defined(text)) << "size " << size;
+    }
+    if (size == 0) continue;
+    const Utf8Digest original = finishDigest({}, {}, text);
+    struct Change {
+      std::size_t at;
+      int by;
+      std::size_t undoneAt;  // npos: a change of one byte
+    };
+    constexpr std::size_t kOne = std::string::npos;
+    std::vector<Change> changes;
+    for (std::size_t at = 0; at < size; ++at) changes.push_back({at, 0x80, kOne});
+    changes.push_back({size - 1, 1, kOne});
+    for (const std::size_t apart : {8u, 32u, 64u}) {
+      if (apart < size) changes.push_back({0, 1, apart});
+    }
+    if (size > 8) changes.push_back({size - 9, 1, size - 1});
+    for (const Change& change : changes) {
+      std::string changed = text;
+      changed[change.at] = static_cast<char>(changed[change.at] + change.by);
+      if (change.undoneAt != kOne) {
+        changed[change.undoneAt] = static_cast<char>(changed[change.undoneAt] - change.by);
+      }
+      EXPECT_FALSE(finishDigest({}, {}, changed) == original)
+          << "size " << size << ", byte " << change.at << " by " << change.by;
     }
   }
 }

@@ -239,6 +239,7 @@ std::size_t keepPrintables(char* out, std::size_t size, std::uint64_t first, std
 struct ChunkPlace {
   std::uint64_t firstPrintable = 0;  // the index of its first printable 16-bit value in the run
   std::uint64_t printables = 0;      // how many it writes before the eight-character rule
+  std::uint64_t transformed = 0;     // how many bytes the transform writes, before the same rule
   std::uint64_t outputOffset = 0;
   std::uint64_t outputSize = 0;
 };
@@ -484,7 +485,8 @@ std::uint64_t StreamRun::countPlaces() {
     place.printables = printablesAfterWebFix(counts.printable, counts.spaces, writing_.dropSpaces);
     N += place.printables;
     const std::uint64_t controls = counts.controls - (writing_.crLfAsLf ? counts.crBeforeLf : 0);
-    place.outputSize = place.printables + controls;
+    place.transformed = place.printables + controls;
+    place.outputSize = place.transformed;
   }
   return N;
 }
@@ -526,11 +528,13 @@ Result<std::size_t, StreamError> StreamRun::transform(std::size_t c, char* buffe
     size = transformUtf8(form_, writing_, bytes.value(), chunk.next, step, out);
   } else {
     // Another program may have written into the file since the first pass: its output would
-    // fit neither the text counted nor the text read now. Checked as it is transformed, so
-    // that each byte is read once.
-    Utf8Scan now;
-    size = scanAndTransformUtf8(form_, writing_, bytes.value(), chunk.next, step, out, &now);
-    if (now.error || now.counts != scans_[c].counts) {
+    // fit neither the text counted nor the text read now. The digest, taken as the chunk is
+    // transformed, tells a changed chunk far more cheaply than scanning it again would; the
+    // size written is checked too, so that even a change that the digest misses never writes
+    // outside the chunk's place.
+    Utf8Digest now;
+    size = digestAndTransformUtf8(form_, writing_, bytes.value(), chunk.next, step, out, &now);
+    if (now != scans_[c].digest || size != place.transformed) {
       return streamFailure(StreamError::Kind::kInputChanged, chunk.offset);
     }
   }

@@ -42,9 +42,10 @@ namespace brelix {
 // pipe read into blocks several); or, when `read` is set, a file read at offsets as the run goes,
 // which keeps the memory in use small whatever the file's size. Such a file is read twice, and
 // may be changed by another program in between: each chunk read for the second pass is checked
-// against the first pass's counts of it and the byte after it, and a difference ends the run with
-// StreamError::kInputChanged (a change that keeps every count, a letter for a letter, gives the
-// output of a text that the file held in part). A block may end anywhere, inside
+// against the first pass's digest of it (Utf8Digest) and the byte after it, and against the size
+// that its counts give its output, and a difference ends the run with
+// StreamError::kInputChanged (a change that keeps the digest, which takes more than one byte
+// changed in a way that cancels out in its sums, goes unseen). A block may end anywhere, inside
 // a character or between the CR and the LF of a line break. Every block stays readable until
 // the run returns.
 struct StreamInput {

@@ -541,9 +541,10 @@ TEST(StreamTest, AFailedReadEndsTheRunWithNothingWritten) {
 }
 
 // A file read twice that another program writes into between the passes: a chunk that no
-// longer holds what the first pass counted (a printable byte turned into a control one, or into
-// a byte that is not UTF-8, or the line break at a chunk's edge gone) ends the run with
-// kInputChanged, as brelix-cli's "the file changed while it was read", whichever sink.
+// longer holds what the first pass read (a printable byte turned into a control one, or into
+// a byte that is not UTF-8, the line break at a chunk's edge gone, or a letter turned into
+// another, which keeps every count) ends the run with kInputChanged, as brelix-cli's "the file
+// changed while it was read", whichever sink.
 TEST(StreamTest, AFileChangedBetweenThePassesEndsTheRun) {
   std::string text;
   for (int i = 0; i < 600; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
@@ -552,7 +553,9 @@ TEST(StreamTest, AFileChangedBetweenThePassesEndsTheRun) {
     char to;
   };
   const std::size_t lf = text.find('\n', 3000);
-  const Change changes[] = {{1234, '\t'}, {1234, '\xFF'}, {lf, 'x'}, {lf - 1, 'y'}, {5, '\x80'}};
+  const std::size_t letter = text.find("of", 5000);
+  const Change changes[] = {{1234, '\t'}, {1234, '\xFF'}, {lf, 'x'},        {lf - 1, 'y'},
+                            {5, '\x80'},  {letter, 'x'},  {letter + 1, 'g'}};
   for (const Change& change : changes) {
     for (const bool atOffsets : {false, true}) {
       for (const unsigned threads : {1u, 4u}) {
