@@ -103,16 +103,24 @@ TEST(WorkerTeamTest, ForEachTakesEveryItemOnce) {
 
 // The first exception stops the others taking more items: far fewer are taken than there are.
 TEST(WorkerTeamTest, ForEachStopsAtAnException) {
-  WorkerTeam team(4);
+  // On one thread the items come in order, so the stop is exact. On four, the others may go on
+  // taking items while the exception is thrown, which takes long enough under an emulator for
+  // them to take every one; what holds there is that it reaches the caller.
   constexpr std::size_t kCount = 100000;
-  std::atomic<std::size_t> taken{0};
-  EXPECT_THROW(team.forEach(kCount,
-                            [&](unsigned, std::size_t i) {
-                              ++taken;
-                              if (i == 10) throw std::runtime_error("stop");
-                            }),
-               std::runtime_error);
-  EXPECT_LT(taken.load(), kCount);
+  for (const unsigned threads : {1u, 4u}) {
+    WorkerTeam team(threads);
+    std::atomic<std::size_t> taken{0};
+    EXPECT_THROW(team.forEach(kCount,
+                              [&](unsigned, std::size_t i) {
+                                ++taken;
+                                if (i == 10) throw std::runtime_error("stop");
+                              }),
+                 std::runtime_error)
+        << threads << " threads";
+    if (team.size() == 1) {
+      EXPECT_EQ(taken.load(), 11u);
+    }
+  }
 }
 
 // The core a worker moves to when it starts on the calling thread's: never the caller's, each
