@@ -103,11 +103,35 @@ class CopyOverAtspiOnWayland(atspi.BrelixOverAtspi):
                    lambda: "focused" in atspi.states(self.control("push button", "Encript")))
         self.assertEqual(self.windows(TITLE), [], "a Copy that reached the clipboard is not told")
         wait_until("the cipher text on the clipboard", lambda: clipboard() == cipher)
+        self.last_taken = cipher
 
-    def copy_refused(self, left_on_clipboard):
-        outgoing = self.focus_outgoing()
-        before = self.boxes()
+    def copy_answer(self):
+        """Presses Copy and waits for the window's answer, read over AT-SPI alone (wl-paste
+        would move weston's focus while the window waits for the compositor): "refused" when
+        the message box shows, "taken" when the focus moves on to Encript."""
+        encript = self.control("push button", "Encript")
         self.press("Copy")
+        return wait_until("the window's answer to Copy", lambda: (
+            "refused" if self.windows(TITLE) else
+            "taken" if "focused" in atspi.states(encript) else None))
+
+    def copy_refused(self, left_on_clipboard, provoke=None, attempts=10):
+        """A Copy that the compositor refuses, told and changing nothing. `provoke`, where
+        given, sets the refusal up before each press: under load weston may hand the window
+        its focus back with a fresh input event first, and then takes the Copy, which must then
+        be on the clipboard."""
+        for _ in range(attempts):
+            cipher = provoke() if provoke else None
+            outgoing = self.focus_outgoing()
+            before = self.boxes()
+            if self.copy_answer() == "refused":
+                break
+            self.assertIsNotNone(provoke, "a Copy under one input event was taken")
+            self.assertEqual(clipboard(), cipher, "a Copy told as taken is on the clipboard")
+            if left_on_clipboard is None:  # what the window copied last
+                self.last_taken = cipher
+        else:
+            self.fail(f"the compositor took each of {attempts} Copies: no refusal to tell")
         role, labels, _ = self.message_box(TITLE)
         self.assertIn(role, ("alert", "dialog"))
         self.assertEqual(labels, [REFUSED])
@@ -116,7 +140,8 @@ class CopyOverAtspiOnWayland(atspi.BrelixOverAtspi):
         if not REFOCUS:  # else the window has no focus at all once the box is closed
             self.wait_until_active()
             self.assertIn("focused", atspi.states(outgoing), "a refused Copy leaves the focus")
-        self.assertEqual(clipboard(), left_on_clipboard)
+        self.assertEqual(clipboard(), self.last_taken if left_on_clipboard is None else
+                         left_on_clipboard)
         self.assertTrue(self.process.poll() is None, "the window is still running")
 
     def paste_takes_a_later_copy(self):
@@ -136,23 +161,28 @@ class CopyOverAtspiOnWayland(atspi.BrelixOverAtspi):
         self.copy_taken(self.encipher("A first message."))
         # Another program takes the clipboard since the window's last input event: the
         # compositor refuses a Copy under that event, whatever it had taken before.
-        copy_from_another_program("Taken by another program")
-        self.wait_until_settled()
-        self.encipher("A second message.")
-        self.copy_refused("Taken by another program")
+        messages = iter(f"Message number {n}." for n in range(2, 100))
+
+        def another_programs_copy():
+            copy_from_another_program("Taken by another program")
+            self.wait_until_settled()
+            return self.encipher(next(messages))
+        self.copy_refused("Taken by another program", another_programs_copy)
         # What another program copies later is what Paste takes, not the refused cipher text.
         self.paste_takes_a_later_copy()
 
     def test_a_second_copy_under_one_input_event(self):
         first = self.encipher("A first message.")
         self.copy_taken(first)
-        second = self.encipher("A second message.")
         if SAME_INPUT_REFUSED[COMPOSITOR]:
-            # weston keeps a copy of the content that it drops, and offers that.
-            self.copy_refused(first)
+            # weston keeps a copy of the content that it drops, and offers that: the cipher
+            # text of the last Copy it took (under load, a fresh input event of its own can come
+            # first, and weston then takes the next Copy too).
+            messages = iter(f"Message number {n}." for n in range(2, 100))
+            self.copy_refused(None, lambda: self.encipher(next(messages)))
             self.paste_takes_a_later_copy()
         else:
-            self.copy_taken(second)
+            self.copy_taken(self.encipher("A second message."))
 
 
 def main():
