@@ -63,12 +63,6 @@ struct Message {
   bool operator==(const Message&) const = default;
 };
 
-// The key box whose text `message` refuses, or none for any other message. A face gives that box
-// the focus, with its whole text selected, once the user has closed the message, so that the key
-// can be mended at once.
-// Example: refusedBox({"The key of the day (KOD) is too long.", "Brelix MessageBox"}) == Box::Kod.
-std::optional<Box> refusedBox(const Message& message);
-
 struct CheckValue {
   CheckBox box;
   int value;  // 0 unchecked, 1 checked
@@ -87,6 +81,10 @@ struct Reply {
   std::optional<Box> selectAll;  // the whole text of that box selected
   std::optional<CheckValue> check;
   std::vector<Message> messages;  // shown one after another, each waiting for its OK
+  // The key box whose key a message refuses: once the user has closed the last message, the
+  // face gives it the focus with its whole text selected, so that the key can be mended at
+  // once. Of two refusals in one reply, the later one's box.
+  std::optional<Box> refusedKey;
 
   bool rewrote(Box box) const { return rewritten.test(static_cast<std::size_t>(box)); }
   bool operator==(const Reply&) const = default;

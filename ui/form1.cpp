@@ -373,6 +373,12 @@ void Form1::carryOut(const form::Reply& reply) {
   for (const form::Message& message : reply.messages) {
     messageBox(this, fromUtf8(message.prompt), fromUtf8(message.title));
   }
+  if (reply.refusedKey) {
+    // Back in the refused box, its key selected, so that typing replaces it at once.
+    auto* box = widgetOf<QLineEdit>(*this, *reply.refusedKey);
+    box->setFocus();
+    box->selectAll();
+  }
 }
 
 void Form1::watchForRelease() {

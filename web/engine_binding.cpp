@@ -14,7 +14,7 @@
 // Each handler returns its reply as a plain object that names the controls by their element
 // ids: {rewritten: ['SrcMsg', ...], clipboard: true when clipboardText() is to be offered,
 // focus: id or null, selectAll: id or null, check: {id, value} or null,
-// messages: [{prompt, title, box: the id of the key box the message refuses, or null}, ...]}.
+// messages: [{prompt, title}, ...], refusedKey: the id of the key box a message refuses, or null}.
 // descriptions() gives [{id, text}, ...], what each control does (form/descriptions.h).
 
 #include <emscripten/bind.h>
@@ -121,10 +121,10 @@ class PageForm {
       val shown = val::object();
       shown.set("prompt", message.prompt);
       shown.set("title", message.title);
-      shown.set("box", idOrNull(form::refusedBox(message)));
       messages.call<void>("push", shown);
     }
     out.set("messages", messages);
+    out.set("refusedKey", idOrNull(reply.refusedKey));
     return out;
   }
 

@@ -96,7 +96,9 @@
     if (reply.focus !== null) $(reply.focus).focus();
     if (reply.selectAll !== null) selectAll($(reply.selectAll));
     if (reply.check !== null) $(reply.check.id).checked = reply.check.value !== 0;
-    for (const message of reply.messages) messageBox(message.prompt, message.title, message.box);
+    for (const message of reply.messages) {
+      messageBox(message.prompt, message.title, reply.refusedKey);
+    }
   }
 
   // --- Message boxes ------------------------------------------------------------------------
