@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,19 +25,6 @@ static_assert(control("Grok").kind == ControlKind::kKeyBox);
 bool findable(std::string_view name) {
   return std::ranges::any_of(kControls,
                              [name](const ControlSpec& spec) { return spec.name == name; });
-}
-
-// A control that Tab reaches: enabled, and neither a caption nor a panel nor a rule.
-bool takesFocus(const ControlSpec& spec) {
-  switch (spec.kind) {
-    case ControlKind::kFrame:
-    case ControlKind::kTitle:
-    case ControlKind::kLabel:
-    case ControlKind::kLine:
-      return false;
-    default:
-      return spec.enabled;
-  }
 }
 
 TEST(ControlTableTest, everyNameIsOneControlAndEveryFrameAPanelOfTheForm) {
@@ -77,16 +65,19 @@ TEST(ControlTableTest, theFormModelsControlsAreRowsOfTheirKind) {
   }
 }
 
-// The tab order is 1, 2, ... over exactly the controls that take the focus.
-TEST(ControlTableTest, theTabOrderCountsEveryControlThatTakesTheFocusOnce) {
+// The reading order is 1, 2, ... over every control but the frames, each once, and each
+// label is read next to the control it names.
+TEST(ControlTableTest, theReadingOrderCountsEveryControlOnce) {
   std::vector<int> places;
   for (const ControlSpec& spec : kControls) {
     SCOPED_TRACE(std::string(spec.name));
-    if (takesFocus(spec)) {
-      EXPECT_GT(spec.tab, 0);
-      places.push_back(spec.tab);
-    } else {
-      EXPECT_EQ(spec.tab, 0);
+    if (spec.kind == ControlKind::kFrame) {
+      EXPECT_EQ(spec.order, 0);
+      continue;
+    }
+    places.push_back(spec.order);
+    if (!spec.buddy.empty()) {
+      EXPECT_EQ(std::abs(spec.order - control(spec.buddy).order), 1);
     }
   }
   std::ranges::sort(places);

@@ -264,9 +264,9 @@ void Form1::findControls() {
 void Form1::createTabOrder() {
   std::vector<const form::ControlSpec*> cycle;
   for (const form::ControlSpec& spec : form::kControls) {
-    if (spec.tab != 0) cycle.push_back(&spec);
+    if (form::takesFocus(spec)) cycle.push_back(&spec);
   }
-  std::ranges::sort(cycle, {}, &form::ControlSpec::tab);
+  std::ranges::sort(cycle, {}, &form::ControlSpec::order);
   for (std::size_t i = 1; i < cycle.size(); ++i) {
     setTabOrder(child(cycle[i - 1]->name), child(cycle[i]->name));
   }

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "form/control_table.h"
 #include "form/form_model.h"
 #include "ui/initial_keys.h"
 
@@ -50,8 +51,8 @@ class Form1 : public QWidget {
   explicit Form1(const InitialKeys& keys, QWidget* parent = nullptr);
 
   // The window's client area, in twips (its fixed size).
-  static constexpr int kClientWidth = 6840;
-  static constexpr int kClientHeight = 4488;
+  static constexpr int kClientWidth = form::kFormWidth;
+  static constexpr int kClientHeight = form::kFormHeight;
 
  private slots:
   void Command1_Click();  // Encript
