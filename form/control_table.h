@@ -51,7 +51,7 @@ struct Font {
 inline constexpr Font kFormFont{"MS Sans Serif", 8.25};
 inline constexpr std::int32_t kFormColour = -1;  // the caption's colour is the form's
 
-struct ControlSpec {
+struct ControlRow {
   std::string_view name{};  // the window's object name, the page's element id
   ControlKind kind{};
   // Its place in the reading order, 1 first, or 0 for a frame. The page writes its elements in
@@ -90,7 +90,7 @@ inline constexpr std::int32_t kButtonFace = 0xF0F0F0;
 
 inline constexpr std::int32_t kNavy = 0x000080;
 
-inline constexpr ControlSpec kControls[] = {
+inline constexpr ControlRow kControls[] = {
     {.name = "Frame1", .kind = ControlKind::kFrame, .place = {30, 0, 2175, 4455}},
     {.name = "Label10",
      .kind = ControlKind::kTitle,
@@ -313,14 +313,14 @@ inline constexpr ControlSpec kControls[] = {
 };
 
 // Whether Tab reaches the control: an enabled box, button or check box.
-constexpr bool takesFocus(const ControlSpec& spec) {
-  switch (spec.kind) {
+constexpr bool takesFocus(const ControlRow& row) {
+  switch (row.kind) {
     case ControlKind::kLineBox:
     case ControlKind::kKeyBox:
     case ControlKind::kTextBox:
     case ControlKind::kButton:
     case ControlKind::kCheckBox:
-      return spec.enabled;
+      return row.enabled;
     case ControlKind::kFrame:
     case ControlKind::kTitle:
     case ControlKind::kLabel:
@@ -331,9 +331,9 @@ constexpr bool takesFocus(const ControlSpec& spec) {
 }
 
 // The row of the control named `name`. REQUIRES: the table has it.
-constexpr const ControlSpec& control(std::string_view name) {
-  for (const ControlSpec& spec : kControls) {
-    if (spec.name == name) return spec;
+constexpr const ControlRow& control(std::string_view name) {
+  for (const ControlRow& row : kControls) {
+    if (row.name == name) return row;
   }
   std::abort();  // at compile time, an error: the name is not in the table
 }
@@ -341,8 +341,8 @@ constexpr const ControlSpec& control(std::string_view name) {
 // The description of the control named `control`, or an empty text when it has none.
 // Example: description("Command1") == "Enciphers the outgoing message into the cipher text box."
 constexpr std::string_view description(std::string_view name) {
-  for (const ControlSpec& spec : kControls) {
-    if (spec.name == name) return spec.description;
+  for (const ControlRow& row : kControls) {
+    if (row.name == name) return row.description;
   }
   return {};
 }

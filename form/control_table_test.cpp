@@ -23,27 +23,26 @@ static_assert(control("Command1").caption == "Encript");
 static_assert(control("Grok").kind == ControlKind::kKeyBox);
 
 bool findable(std::string_view name) {
-  return std::ranges::any_of(kControls,
-                             [name](const ControlSpec& spec) { return spec.name == name; });
+  return std::ranges::any_of(kControls, [name](const ControlRow& row) { return row.name == name; });
 }
 
 TEST(ControlTableTest, everyNameIsOneControlAndEveryFrameAPanelOfTheForm) {
   std::set<std::string_view> names;
-  for (const ControlSpec& spec : kControls) {
-    SCOPED_TRACE(std::string(spec.name));
-    EXPECT_TRUE(names.insert(spec.name).second) << "named twice";
-    if (spec.kind == ControlKind::kFrame) {
-      EXPECT_TRUE(spec.frame.empty());
+  for (const ControlRow& row : kControls) {
+    SCOPED_TRACE(std::string(row.name));
+    EXPECT_TRUE(names.insert(row.name).second) << "named twice";
+    if (row.kind == ControlKind::kFrame) {
+      EXPECT_TRUE(row.frame.empty());
       continue;
     }
-    ASSERT_TRUE(findable(spec.frame));
-    const ControlSpec& frame = control(spec.frame);
+    ASSERT_TRUE(findable(row.frame));
+    const ControlRow& frame = control(row.frame);
     EXPECT_EQ(frame.kind, ControlKind::kFrame);
     // Within its frame, as the window clips it.
-    EXPECT_GE(spec.place.left, 0);
-    EXPECT_GE(spec.place.top, 0);
-    EXPECT_LE(spec.place.left + spec.place.width, frame.place.width);
-    EXPECT_LE(spec.place.top + spec.place.height, frame.place.height);
+    EXPECT_GE(row.place.left, 0);
+    EXPECT_GE(row.place.top, 0);
+    EXPECT_LE(row.place.left + row.place.width, frame.place.width);
+    EXPECT_LE(row.place.top + row.place.height, frame.place.height);
   }
 }
 
@@ -69,15 +68,15 @@ TEST(ControlTableTest, theFormModelsControlsAreRowsOfTheirKind) {
 // label is read next to the control it names.
 TEST(ControlTableTest, theReadingOrderCountsEveryControlOnce) {
   std::vector<int> places;
-  for (const ControlSpec& spec : kControls) {
-    SCOPED_TRACE(std::string(spec.name));
-    if (spec.kind == ControlKind::kFrame) {
-      EXPECT_EQ(spec.order, 0);
+  for (const ControlRow& row : kControls) {
+    SCOPED_TRACE(std::string(row.name));
+    if (row.kind == ControlKind::kFrame) {
+      EXPECT_EQ(row.order, 0);
       continue;
     }
-    places.push_back(spec.order);
-    if (!spec.buddy.empty()) {
-      EXPECT_EQ(std::abs(spec.order - control(spec.buddy).order), 1);
+    places.push_back(row.order);
+    if (!row.buddy.empty()) {
+      EXPECT_EQ(std::abs(row.order - control(row.buddy).order), 1);
     }
   }
   std::ranges::sort(places);
@@ -87,19 +86,19 @@ TEST(ControlTableTest, theReadingOrderCountsEveryControlOnce) {
 // Assistive technology can name every control that takes the focus and say what it does: a
 // caption of its own or a label naming it, and a description.
 TEST(ControlTableTest, everyControlThatTakesTheFocusHasANameAndADescription) {
-  for (const ControlSpec& spec : kControls) {
-    SCOPED_TRACE(std::string(spec.name));
+  for (const ControlRow& row : kControls) {
+    SCOPED_TRACE(std::string(row.name));
     const auto labels = std::ranges::count_if(
-        kControls, [&spec](const ControlSpec& label) { return label.buddy == spec.name; });
-    if (!spec.buddy.empty()) {
-      EXPECT_EQ(spec.kind, ControlKind::kLabel);
-      ASSERT_TRUE(findable(spec.buddy));
-      EXPECT_NE(control(spec.buddy).kind, ControlKind::kLabel);
+        kControls, [&row](const ControlRow& label) { return label.buddy == row.name; });
+    if (!row.buddy.empty()) {
+      EXPECT_EQ(row.kind, ControlKind::kLabel);
+      ASSERT_TRUE(findable(row.buddy));
+      EXPECT_NE(control(row.buddy).kind, ControlKind::kLabel);
     }
-    if (!takesFocus(spec)) continue;
-    EXPECT_EQ(labels + (spec.caption.empty() ? 0 : 1), 1) << "one name";
-    EXPECT_FALSE(spec.description.empty());
-    EXPECT_EQ(description(spec.name), spec.description);
+    if (!takesFocus(row)) continue;
+    EXPECT_EQ(labels + (row.caption.empty() ? 0 : 1), 1) << "one name";
+    EXPECT_FALSE(row.description.empty());
+    EXPECT_EQ(description(row.name), row.description);
   }
   EXPECT_EQ(description("Label10"), control("Label10").description);
   EXPECT_EQ(description("no such control"), "");

@@ -66,9 +66,9 @@ void setTextColour(QWidget& widget, QColor colour) {
   widget.setPalette(palette);
 }
 
-QRect placeOf(const form::ControlSpec& spec) {
-  const form::Twips& at = spec.place;
-  if (spec.kind != form::ControlKind::kLine) {
+QRect placeOf(const form::ControlRow& row) {
+  const form::Twips& at = row.place;
+  if (row.kind != form::ControlKind::kLine) {
     return twipsRect(at.left, at.top, at.width, at.height);
   }
   // One pixel high, from the first pixel to the last that the line covers.
@@ -77,22 +77,22 @@ QRect placeOf(const form::ControlSpec& spec) {
 }
 
 // A caption as a label or a button shows it: "&" would otherwise mark a mnemonic.
-QString captionOf(const form::ControlSpec& spec) {
-  return fromUtf8(spec.caption).replace(QLatin1Char('&'), QLatin1String("&&"));
+QString captionOf(const form::ControlRow& row) {
+  return fromUtf8(row.caption).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-void setFontOf(QWidget& widget, const form::ControlSpec& spec) {
-  const form::Font& font = spec.font;
+void setFontOf(QWidget& widget, const form::ControlRow& row) {
+  const form::Font& font = row.font;
   if (font.family.empty()) return;  // the form's own
   widget.setFont(face(fromUtf8(font.family), font.points, font.bold, font.italic));
 }
 
 template <typename Label = QLabel>
-Label* createLabel(QWidget* parent, const form::ControlSpec& spec) {
+Label* createLabel(QWidget* parent, const form::ControlRow& row) {
   auto* label = new Label(parent);
-  setFontOf(*label, spec);
-  label->setText(captionOf(spec));
-  if (spec.place.width == 0) {
+  setFontOf(*label, row);
+  label->setText(captionOf(row));
+  if (row.place.width == 0) {
     label->adjustSize();  // sized to its caption
   } else {
     // Of fixed size: a caption longer than its width wraps.
@@ -102,9 +102,9 @@ Label* createLabel(QWidget* parent, const form::ControlSpec& spec) {
   return label;
 }
 
-QPushButton* createButton(QWidget* parent, const form::ControlSpec& spec) {
+QPushButton* createButton(QWidget* parent, const form::ControlRow& row) {
   auto* button = new QPushButton(parent);
-  button->setText(captionOf(spec));
+  button->setText(captionOf(row));
   // A click always moves the focus to the button, which is what makes a key box lose the focus
   // (and derive its alphabet) before the click; Enter and Space press the focused button.
   button->setFocusPolicy(Qt::StrongFocus);
@@ -113,16 +113,16 @@ QPushButton* createButton(QWidget* parent, const form::ControlSpec& spec) {
 }
 
 template <typename Box>
-Box* createBox(QWidget* parent, const form::ControlSpec& spec) {
+Box* createBox(QWidget* parent, const form::ControlRow& row) {
   auto* box = new Box(parent);
-  if (!spec.text.empty()) setBoxText(*box, spec.text);
+  if (!row.text.empty()) setBoxText(*box, row.text);
   return box;
 }
 
-QWidget* createCheckBox(QWidget* parent, const form::ControlSpec& spec) {
+QWidget* createCheckBox(QWidget* parent, const form::ControlRow& row) {
   auto* box = new QCheckBox(parent);
-  if (!spec.caption.empty()) box->setText(captionOf(spec));
-  box->setChecked(spec.checked);
+  if (!row.caption.empty()) box->setText(captionOf(row));
+  box->setChecked(row.checked);
   return box;
 }
 
@@ -133,25 +133,25 @@ QWidget* createLine(QWidget* parent) {
   return line;
 }
 
-QWidget* createWidget(QWidget* parent, const form::ControlSpec& spec) {
+QWidget* createWidget(QWidget* parent, const form::ControlRow& row) {
   using form::ControlKind;
-  switch (spec.kind) {
+  switch (row.kind) {
     case ControlKind::kFrame:
       return new QFrame(parent);
     case ControlKind::kTitle:
-      return createLabel<ClickLabel>(parent, spec);
+      return createLabel<ClickLabel>(parent, row);
     case ControlKind::kLabel:
-      return createLabel(parent, spec);
+      return createLabel(parent, row);
     case ControlKind::kLineBox:
-      return createBox<QLineEdit>(parent, spec);
+      return createBox<QLineEdit>(parent, row);
     case ControlKind::kKeyBox:
-      return createBox<KeyBox>(parent, spec);
+      return createBox<KeyBox>(parent, row);
     case ControlKind::kTextBox:
-      return createBox<TextBox>(parent, spec);
+      return createBox<TextBox>(parent, row);
     case ControlKind::kButton:
-      return createButton(parent, spec);
+      return createButton(parent, row);
     case ControlKind::kCheckBox:
-      return createCheckBox(parent, spec);
+      return createCheckBox(parent, row);
     case ControlKind::kLine:
       return createLine(parent);
   }
@@ -213,23 +213,23 @@ void Form1::createWindow() {
 
 void Form1::createControls(const InitialKeys& keys) {
   // In the table's order, which is the order in which overlapping controls stack.
-  for (const form::ControlSpec& spec : form::kControls) {
-    QWidget* parent = spec.frame.empty() ? this : child(spec.frame);
-    QWidget* widget = createWidget(parent, spec);
-    widget->setObjectName(fromUtf8(spec.name));
-    if (spec.kind != form::ControlKind::kLabel && spec.kind != form::ControlKind::kTitle) {
-      setFontOf(*widget, spec);
-      widget->setGeometry(placeOf(spec));
+  for (const form::ControlRow& row : form::kControls) {
+    QWidget* parent = row.frame.empty() ? this : child(row.frame);
+    QWidget* widget = createWidget(parent, row);
+    widget->setObjectName(fromUtf8(row.name));
+    if (row.kind != form::ControlKind::kLabel && row.kind != form::ControlKind::kTitle) {
+      setFontOf(*widget, row);
+      widget->setGeometry(placeOf(row));
     } else {
-      widget->move(placeOf(spec).topLeft());
-      if (spec.place.width != 0) widget->resize(placeOf(spec).size());
+      widget->move(placeOf(row).topLeft());
+      if (row.place.width != 0) widget->resize(placeOf(row).size());
     }
-    if (spec.colour != form::kFormColour) setTextColour(*widget, QColor(QRgb(spec.colour)));
-    widget->setEnabled(spec.enabled);
+    if (row.colour != form::kFormColour) setTextColour(*widget, QColor(QRgb(row.colour)));
+    widget->setEnabled(row.enabled);
     if (auto* box = qobject_cast<QCheckBox*>(widget)) fitHeightToStyle(*box);
   }
-  for (const form::ControlSpec& spec : form::kControls) {
-    if (!spec.buddy.empty()) labelFor(qobject_cast<QLabel*>(child(spec.name)), child(spec.buddy));
+  for (const form::ControlRow& row : form::kControls) {
+    if (!row.buddy.empty()) labelFor(qobject_cast<QLabel*>(child(row.name)), child(row.buddy));
   }
   findControls();
   setBoxText(*Grok, keys.groupKey);
@@ -262,20 +262,20 @@ void Form1::findControls() {
 }
 
 void Form1::createTabOrder() {
-  std::vector<const form::ControlSpec*> cycle;
-  for (const form::ControlSpec& spec : form::kControls) {
-    if (form::takesFocus(spec)) cycle.push_back(&spec);
+  std::vector<const form::ControlRow*> cycle;
+  for (const form::ControlRow& row : form::kControls) {
+    if (form::takesFocus(row)) cycle.push_back(&row);
   }
-  std::ranges::sort(cycle, {}, &form::ControlSpec::order);
+  std::ranges::sort(cycle, {}, &form::ControlRow::order);
   for (std::size_t i = 1; i < cycle.size(); ++i) {
     setTabOrder(child(cycle[i - 1]->name), child(cycle[i]->name));
   }
 }
 
 void Form1::describeControls() {
-  for (const form::ControlSpec& spec : form::kControls) {
-    if (!spec.description.empty())
-      child(spec.name)->setAccessibleDescription(fromUtf8(spec.description));
+  for (const form::ControlRow& row : form::kControls) {
+    if (!row.description.empty())
+      child(row.name)->setAccessibleDescription(fromUtf8(row.description));
   }
 }
 

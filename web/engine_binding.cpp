@@ -54,11 +54,11 @@ val idOrNull(const std::optional<T>& control) {
 
 val descriptions() {
   val out = val::array();
-  for (const form::ControlSpec& spec : form::kControls) {
-    if (spec.description.empty()) continue;
+  for (const form::ControlRow& row : form::kControls) {
+    if (row.description.empty()) continue;
     val described = val::object();
-    described.set("id", id(spec.name));
-    described.set("text", std::string(spec.description));
+    described.set("id", id(row.name));
+    described.set("text", std::string(row.description));
     out.call<void>("push", described);
   }
   return out;

@@ -23,7 +23,7 @@ namespace brelix::web {
 namespace {
 
 using form::ControlKind;
-using form::ControlSpec;
+using form::ControlRow;
 
 // The page's check box is drawn 13 CSS pixels square, centred in the window's place for it.
 constexpr int kPageCheckBox = 13;
@@ -68,22 +68,22 @@ std::string pageText(std::u16string_view text) {
   return out;
 }
 
-std::string initialText(const ControlSpec& spec) {
-  if (spec.name == "Grok") return BRELIX_DEFAULT_GROUP_KEY;
-  if (spec.name == "Kod") return BRELIX_DEFAULT_DAY_KEY;
-  return pageText(spec.text);
+std::string initialText(const ControlRow& row) {
+  if (row.name == "Grok") return BRELIX_DEFAULT_GROUP_KEY;
+  if (row.name == "Kod") return BRELIX_DEFAULT_DAY_KEY;
+  return pageText(row.text);
 }
 
-// The label that names `spec`, or none.
-const ControlSpec* labelOf(const ControlSpec& spec) {
-  for (const ControlSpec& label : form::kControls) {
-    if (label.buddy == spec.name) return &label;
+// The label that names `row`, or none.
+const ControlRow* labelOf(const ControlRow& row) {
+  for (const ControlRow& label : form::kControls) {
+    if (label.buddy == row.name) return &label;
   }
   return nullptr;
 }
 
-std::string labelledBy(const ControlSpec& spec) {
-  const ControlSpec* label = labelOf(spec);
+std::string labelledBy(const ControlRow& row) {
+  const ControlRow* label = labelOf(row);
   return label ? " aria-labelledby=\"" + std::string(label->name) + "\"" : "";
 }
 
@@ -92,37 +92,37 @@ constexpr std::string_view kNoKeyboardHelp =
     " autocomplete=\"off\" autocorrect=\"off\" autocapitalize=\"off\" spellcheck=\"false\" "
     "writingsuggestions=\"false\"";
 
-std::string element(const ControlSpec& spec) {
-  const std::string id = std::string(spec.name);
-  const std::string disabled = spec.enabled ? "" : " disabled";
-  const std::string checked = spec.checked ? " checked" : "";
-  switch (spec.kind) {
+std::string element(const ControlRow& row) {
+  const std::string id = std::string(row.name);
+  const std::string disabled = row.enabled ? "" : " disabled";
+  const std::string checked = row.checked ? " checked" : "";
+  switch (row.kind) {
     case ControlKind::kTitle:
       return "<h1 id=\"Title\"><span id=\"" + id +
              "\" class=\"label\" role=\"button\" tabindex=\"-1\" aria-keyshortcuts=\"F1\">" +
-             escaped(spec.caption) + "</span></h1>";
+             escaped(row.caption) + "</span></h1>";
     case ControlKind::kLabel: {
       std::string classes = "label";
-      if (spec.place.width != 0) classes += " wrap";
-      if (!spec.enabled) classes += " disabled";
-      return "<span id=\"" + id + "\" class=\"" + classes + "\">" + escaped(spec.caption) +
+      if (row.place.width != 0) classes += " wrap";
+      if (!row.enabled) classes += " disabled";
+      return "<span id=\"" + id + "\" class=\"" + classes + "\">" + escaped(row.caption) +
              "</span>";
     }
     case ControlKind::kLineBox:
     case ControlKind::kKeyBox:
-      return "<input id=\"" + id + "\" type=\"text\" value=\"" + escaped(initialText(spec)) + "\"" +
-             disabled + labelledBy(spec) + std::string(kNoKeyboardHelp) + ">";
+      return "<input id=\"" + id + "\" type=\"text\" value=\"" + escaped(initialText(row)) + "\"" +
+             disabled + labelledBy(row) + std::string(kNoKeyboardHelp) + ">";
     case ControlKind::kTextBox:
-      return "<textarea id=\"" + id + "\"" + labelledBy(spec) + std::string(kNoKeyboardHelp) + ">" +
-             escaped(initialText(spec)) + "</textarea>";
+      return "<textarea id=\"" + id + "\"" + labelledBy(row) + std::string(kNoKeyboardHelp) + ">" +
+             escaped(initialText(row)) + "</textarea>";
     case ControlKind::kButton:
-      return "<button id=\"" + id + "\" type=\"button\">" + escaped(spec.caption) + "</button>";
+      return "<button id=\"" + id + "\" type=\"button\">" + escaped(row.caption) + "</button>";
     case ControlKind::kCheckBox:
-      if (spec.caption.empty()) {
-        return "<input id=\"" + id + "\" type=\"checkbox\"" + checked + labelledBy(spec) + ">";
+      if (row.caption.empty()) {
+        return "<input id=\"" + id + "\" type=\"checkbox\"" + checked + labelledBy(row) + ">";
       }
       return "<label id=\"" + id + "Caption\" class=\"label\"><input id=\"" + id +
-             "\" type=\"checkbox\"" + checked + ">" + escaped(spec.caption) + "</label>";
+             "\" type=\"checkbox\"" + checked + ">" + escaped(row.caption) + "</label>";
     case ControlKind::kLine:
       return "<hr id=\"" + id + "\">";
     case ControlKind::kFrame:
@@ -132,24 +132,24 @@ std::string element(const ControlSpec& spec) {
 }
 
 std::string markup() {
-  std::map<int, const ControlSpec*> byOrder;
-  for (const ControlSpec& spec : form::kControls) {
-    if (spec.kind != ControlKind::kFrame) byOrder[spec.order] = &spec;
+  std::map<int, const ControlRow*> byOrder;
+  for (const ControlRow& row : form::kControls) {
+    if (row.kind != ControlKind::kFrame) byOrder[row.order] = &row;
   }
   std::string out;
   std::map<std::string_view, bool> started;
   std::string_view frame;
-  for (const auto& [order, spec] : byOrder) {
-    if (spec->frame != frame) {
+  for (const auto& [order, row] : byOrder) {
+    if (row->frame != frame) {
       if (!frame.empty()) out += "  </div>\n";
-      frame = spec->frame;
+      frame = row->frame;
       const std::string part = "in-" + std::string(frame);
       out += started[frame]
                  ? "  <div class=\"frame " + part + " rest\">\n"
                  : "  <div id=\"" + std::string(frame) + "\" class=\"frame " + part + "\">\n";
       started[frame] = true;
     }
-    out += "    " + element(*spec) + "\n";
+    out += "    " + element(*row) + "\n";
   }
   if (!frame.empty()) out += "  </div>\n";
   return out;
@@ -175,10 +175,10 @@ std::string fontOf(const form::Font& font) {
   return out;
 }
 
-std::string colourOf(const ControlSpec& spec) {
-  if (spec.colour == form::kFormColour) return {};
+std::string colourOf(const ControlRow& row) {
+  if (row.colour == form::kFormColour) return {};
   char colour[32];
-  std::snprintf(colour, sizeof colour, " color: #%06x;", static_cast<unsigned>(spec.colour));
+  std::snprintf(colour, sizeof colour, " color: #%06x;", static_cast<unsigned>(row.colour));
   return colour;
 }
 
@@ -186,26 +186,26 @@ std::string rule(std::string_view selector, const std::string& declarations) {
   return std::string(selector) + " {" + declarations + " }\n";
 }
 
-std::string placeOf(const ControlSpec& spec) {
-  const form::Twips& at = spec.place;
+std::string placeOf(const ControlRow& row) {
+  const form::Twips& at = row.place;
   std::string out = " left: " + pixels(at.left) + "; top: " + pixels(at.top) + ";";
   if (at.width != 0) out += " width: " + pixels(at.width) + ";";
   if (at.height != 0) out += " height: " + pixels(at.height) + ";";
   return out;
 }
 
-std::string style(const ControlSpec& spec) {
-  const std::string id = "#" + std::string(spec.name);
-  const form::Twips& at = spec.place;
-  switch (spec.kind) {
+std::string style(const ControlRow& row) {
+  const std::string id = "#" + std::string(row.name);
+  const form::Twips& at = row.place;
+  switch (row.kind) {
     case ControlKind::kFrame:
-      return rule(".in-" + std::string(spec.name),
+      return rule(".in-" + std::string(row.name),
                   " left: " + pixels(at.left) + "; top: " + pixels(at.top) + ";") +
              rule(id, " width: " + pixels(at.width) + "; height: " + pixels(at.height) + ";");
     case ControlKind::kTitle:
       // The heading holds the title and nothing else: the title's place is the heading's.
       return rule("#Title", " left: " + pixels(at.left) + "; top: " + pixels(at.top) + ";") +
-             rule(id, fontOf(spec.font) + colourOf(spec));
+             rule(id, fontOf(row.font) + colourOf(row));
     case ControlKind::kLine: {
       // From the first pixel to the last that the line covers.
       const int left = form::twipsToPixels(at.left);
@@ -214,7 +214,7 @@ std::string style(const ControlSpec& spec) {
                           "; width: " + std::to_string(width) + "px;");
     }
     case ControlKind::kCheckBox:
-      if (spec.caption.empty()) {
+      if (row.caption.empty()) {
         const auto centred = [](int start, int size) {
           return std::to_string(form::twipsToPixels(start) +
                                 (form::twipsToPixels(size) - kPageCheckBox) / 2) +
@@ -223,16 +223,16 @@ std::string style(const ControlSpec& spec) {
         return rule(id, " left: " + centred(at.left, at.width) +
                             "; top: " + centred(at.top, at.height) + ";");
       }
-      return rule(id + "Caption", placeOf(spec) + fontOf(spec.font) + colourOf(spec));
+      return rule(id + "Caption", placeOf(row) + fontOf(row.font) + colourOf(row));
     default:
-      return rule(id, placeOf(spec) + fontOf(spec.font) + colourOf(spec));
+      return rule(id, placeOf(row) + fontOf(row.font) + colourOf(row));
   }
 }
 
 std::string styles() {
   std::string out = rule("#Fit, #Form1", " width: " + pixels(form::kFormWidth) +
                                              "; height: " + pixels(form::kFormHeight) + ";");
-  for (const ControlSpec& spec : form::kControls) out += style(spec);
+  for (const ControlRow& row : form::kControls) out += style(row);
   return out;
 }
 
