@@ -10,9 +10,10 @@
 // Decript and Copy) a face hands the model every box text that changed since the model last had
 // it (setText), a text it was told to write included, since a box may show a text otherwise
 // than given. Then it carries out the Reply: it writes the boxes named there from
-// text(), offers the clipboard text, moves the focus, selects, sets the check box and shows the
-// message boxes, in that order. What a face's platform does on its own (clipboard formats and
-// permissions, modal boxes, the busy pointer, its tab order) stays with the face.
+// text(), offers the clipboard text, moves the focus, selects, sets the check box, shows the
+// message boxes and hands the focus back to a refused key box, in that order. What a face's
+// platform does on its own (clipboard formats and permissions, modal boxes, the busy pointer, its
+// tab order) stays with the face.
 //
 // Example: with Grok empty, Form_Load(false) puts u" - - - " into Grok and u"Enter your message
 // here." into SrcMsg, and its Reply names both among the rewritten boxes; Command5_Click() then
