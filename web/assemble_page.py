@@ -7,7 +7,8 @@ script, its WebAssembly module (base64) and the page's script put inside it, and
 that lets in exactly that inline style and script and nothing from anywhere else.
 
     assemble_page.py --markup page.html --form-markup form_controls.html --style page.css
-                     --form-style form_places.css --engine-js brelix_engine.js
+                     --form-style form_places.css --form-caption form_caption.txt
+                     --engine-js brelix_engine.js
                      --engine-wasm brelix_engine.wasm --script page.js --version 1.0.0 --out brelix.html
 """
 import argparse
@@ -61,6 +62,10 @@ def assemble(args, extra_policy=(), extra_head=""):
         "form-action 'none'",
     ])
     page = read(args.markup)
+    # The window's caption names the page and its form.
+    if "@FORM_CAPTION@" not in page:
+        sys.exit(f"assemble_page.py: {args.markup} must hold @FORM_CAPTION@")
+    page = page.replace("@FORM_CAPTION@", read(args.form_caption))
     for marker, value in (("@CONTENT_SECURITY_POLICY@", policy), ("@BRELIX_VERSION@", args.version),
                           ("@FORM_CONTROLS@", read(args.form_markup)),
                           ("@PAGE_STYLE@", style), ("@PAGE_SCRIPT@", script)):
@@ -80,8 +85,8 @@ def write(path, text):
 
 
 def arguments(parser):
-    for name in ("markup", "form-markup", "style", "form-style", "engine-js", "engine-wasm",
-                 "script", "version", "out"):
+    for name in ("markup", "form-markup", "style", "form-style", "form-caption", "engine-js",
+                 "engine-wasm", "script", "version", "out"):
         parser.add_argument("--" + name, required=True)
     return parser.parse_args()
 

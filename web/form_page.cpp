@@ -5,7 +5,10 @@
 // font and colour in CSS pixels. page.html and page.css take them in (assemble_page.py); what
 // no table of twips gives, the touch layout above all, stays written in page.css.
 //
-//   form_page MARKUP_OUT STYLE_OUT
+//   form_page MARKUP_OUT STYLE_OUT CAPTION_OUT
+//
+// CAPTION_OUT gets the window's caption, escaped for the markup: the page's title and its form's
+// name.
 //
 // The markup lists the controls in their reading order, which is the tab order of those that
 // take the focus. Each frame stands in as many parts as the order needs, all at the frame's
@@ -247,12 +250,13 @@ bool write(const char* path, const std::string& text) {
 }  // namespace brelix::web
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: form_page MARKUP_OUT STYLE_OUT\n", stderr);
+  if (argc != 4) {
+    std::fputs("usage: form_page MARKUP_OUT STYLE_OUT CAPTION_OUT\n", stderr);
     return 2;
   }
   if (!brelix::web::write(argv[1], brelix::web::markup()) ||
-      !brelix::web::write(argv[2], brelix::web::styles())) {
+      !brelix::web::write(argv[2], brelix::web::styles()) ||
+      !brelix::web::write(argv[3], brelix::web::escaped(brelix::form::kFormCaption))) {
     std::perror("form_page");
     return 1;
   }

@@ -229,6 +229,7 @@ class ServedSite(unittest.TestCase):
                         "--form-markup", os.path.join(built, "form_controls.html"),
                         "--style", os.path.join(HERE, "page.css"),
                         "--form-style", os.path.join(built, "form_places.css"),
+                        "--form-caption", os.path.join(built, "form_caption.txt"),
                         "--script", os.path.join(HERE, "page.js"),
                         "--engine-js", os.path.join(built, "brelix_engine.js"),
                         "--engine-wasm", os.path.join(built, "brelix_engine.wasm"),
