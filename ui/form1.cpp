@@ -90,6 +90,7 @@ void setFontOf(QWidget& widget, const form::ControlRow& row) {
 template <typename Label = QLabel>
 Label* createLabel(QWidget* parent, const form::ControlRow& row) {
   auto* label = new Label(parent);
+  label->setGeometry(placeOf(row));
   setFontOf(*label, row);
   label->setText(captionOf(row));
   if (row.place.width == 0) {
@@ -217,12 +218,10 @@ void Form1::createControls(const InitialKeys& keys) {
     QWidget* parent = row.frame.empty() ? this : child(row.frame);
     QWidget* widget = createWidget(parent, row);
     widget->setObjectName(fromUtf8(row.name));
-    if (row.kind != form::ControlKind::kLabel && row.kind != form::ControlKind::kTitle) {
+    // A label takes its font and place itself, since it may size itself to its caption.
+    if (!qobject_cast<QLabel*>(widget)) {
       setFontOf(*widget, row);
       widget->setGeometry(placeOf(row));
-    } else {
-      widget->move(placeOf(row).topLeft());
-      if (row.place.width != 0) widget->resize(placeOf(row).size());
     }
     if (row.colour != form::kFormColour) setTextColour(*widget, QColor(QRgb(row.colour)));
     widget->setEnabled(row.enabled);
