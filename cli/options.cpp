@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings/key_settings.h"
+
 namespace brelix {
 namespace {
 
@@ -63,7 +65,8 @@ constexpr char kHelp[] =
     "BRELIX_GROK / BRELIX_KOD (set but empty is an empty key); InitialGroupKey /\n"
     "InitialKeyOfTheDay in the settings file ~/.config/Brelix/brelix.conf (under\n"
     "$XDG_CONFIG_HOME when that is set; a relative or empty XDG_CONFIG_HOME is\n"
-    "ignored); the defaults \"Heron#2\" and \"Fri; 08/6\".\n"
+    "ignored); the defaults \"" BRELIX_DEFAULT_GROUP_KEY "\" and \"" BRELIX_DEFAULT_DAY_KEY
+    "\".\n"
     "An empty key gets the window's fill-in text.\n"
     "\n"
     "Exit status: 0 done; 1 input, file or key refused, or the output not written;\n"

@@ -32,6 +32,21 @@ Reply setCheck(CheckBox box, int value) {
 void merge(Reply& into, Reply&& from) {
   into.rewritten |= from.rewritten;
   for (Message& message : from.messages) into.messages.push_back(std::move(message));
+  if (from.refusedKey) into.refusedKey = from.refusedKey;
+}
+
+// The key box whose key `error` refuses; none for an error that is not about one key.
+std::optional<Box> keyBoxOf(CipherError error) {
+  switch (error) {
+    case CipherError::kGroupKeyTooLong:
+      return Box::Grok;
+    case CipherError::kDayKeyTooLong:
+      return Box::Kod;
+    case CipherError::kCharacterOutsideAlphabet:
+    case CipherError::kAlphabetNotDerived:
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -48,16 +63,6 @@ std::string_view name(Control control) {
 
 std::string_view name(CheckBox box) {
   return box == CheckBox::GK_key ? "GK_key" : "PP_key";
-}
-
-std::optional<Box> refusedBox(const Message& message) {
-  static constexpr std::pair<CipherError, Box> kRefusals[] = {
-      {CipherError::kGroupKeyTooLong, Box::Grok}, {CipherError::kDayKeyTooLong, Box::Kod}};
-  if (message.title != kMessageBoxTitle) return std::nullopt;
-  for (const auto& [error, box] : kRefusals) {
-    if (message.prompt == errorMessage(error)) return box;
-  }
-  return std::nullopt;
 }
 
 Reply FormModel::Form_Load(bool pointerHeld) {
@@ -168,6 +173,7 @@ Reply FormModel::refuse(CipherError error) {
   deferredRefusal_.reset();
   Reply reply;
   reply.messages.push_back({std::string(errorMessage(error)), std::string(kMessageBoxTitle)});
+  reply.refusedKey = keyBoxOf(error);
   return reply;
 }
 

@@ -10,9 +10,10 @@
 // Decript and Copy) a face hands the model every box text that changed since the model last had
 // it (setText), a text it was told to write included, since a box may show a text otherwise
 // than given. Then it carries out the Reply: it writes the boxes named there from
-// text(), offers the clipboard text, moves the focus, selects, sets the check box and shows the
-// message boxes, in that order. What a face's platform does on its own (clipboard formats and
-// permissions, modal boxes, the busy pointer, its tab order) stays with the face.
+// text(), offers the clipboard text, moves the focus, selects, sets the check box, shows the
+// message boxes and hands the focus back to a refused key box, in that order. What a face's
+// platform does on its own (clipboard formats and permissions, modal boxes, the busy pointer, its
+// tab order) stays with the face.
 //
 // Example: with Grok empty, Form_Load(false) puts u" - - - " into Grok and u"Enter your message
 // here." into SrcMsg, and its Reply names both among the rewritten boxes; Command5_Click() then
@@ -67,12 +68,6 @@ struct Message {
   bool operator==(const Message&) const = default;
 };
 
-// The key box whose text `message` refuses, or none for any other message. A face gives that box
-// the focus, with its whole text selected, once the user has closed the message, so that the key
-// can be mended at once.
-// Example: refusedBox({"The key of the day (KOD) is too long.", "Brelix MessageBox"}) == Box::Kod.
-std::optional<Box> refusedBox(const Message& message);
-
 struct CheckValue {
   CheckBox box;
   int value;  // 0 unchecked, 1 checked
@@ -91,6 +86,10 @@ struct Reply {
   std::optional<Box> selectAll;  // the whole text of that box selected
   std::optional<CheckValue> check;
   std::vector<Message> messages;  // shown one after another, each waiting for its OK
+  // The key box whose key a message refuses: once the user has closed the last message, the
+  // face gives it the focus with its whole text selected, so that the key can be mended at
+  // once. Of two refusals in one reply, the later one's box.
+  std::optional<Box> refusedKey;
 
   bool rewrote(Box box) const { return rewritten.test(static_cast<std::size_t>(box)); }
   bool operator==(const Reply&) const = default;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -20,7 +22,8 @@ void PrintTo(const Reply& reply, std::ostream* out) {
   *out << "{rewritten " << reply.rewritten.to_string() << ", clipboard "
        << (reply.clipboard ? std::to_string(reply.clipboard->size()) + " units" : "none")
        << ", focus " << (reply.focus ? name(*reply.focus) : "unchanged") << ", selectAll "
-       << (reply.selectAll ? name(*reply.selectAll) : "none") << ", check ";
+       << (reply.selectAll ? name(*reply.selectAll) : "none") << ", refusedKey "
+       << (reply.refusedKey ? name(*reply.refusedKey) : "none") << ", check ";
   if (reply.check) {
     *out << name(reply.check->box) << "=" << reply.check->value;
   } else {
@@ -50,8 +53,11 @@ Reply told(std::string_view prompt) {
   return reply;
 }
 
-std::string refusal(CipherError error) {
-  return std::string(errorMessage(error));
+// The refusal of the key in `box`, whose box the face is to hand the focus back to.
+Reply refused(CipherError error, Box box) {
+  Reply reply = told(errorMessage(error));
+  reply.refusedKey = box;
+  return reply;
 }
 
 // A form after start-up with the given initial keys.
@@ -114,7 +120,7 @@ TEST(FormModelTest, aTooLongInitialKeyIsToldAtStartUpAndLeftUnderived) {
   FormModel form;
   form.setText(Box::Grok, kTooLong);
   form.setText(Box::Kod, u"");
-  Reply expected = told(refusal(CipherError::kGroupKeyTooLong));
+  Reply expected = refused(CipherError::kGroupKeyTooLong, Box::Grok);
   expected.rewritten = rewrote({Box::SrcMsg, Box::Kod}).rewritten;
   EXPECT_EQ(form.Form_Load(false), expected);
   EXPECT_EQ(form.text(Box::Grok), kTooLong);
@@ -123,8 +129,8 @@ TEST(FormModelTest, aTooLongInitialKeyIsToldAtStartUpAndLeftUnderived) {
   // Until the box holds a key that derives, Encript and Decript refuse that key by name, so the
   // user learns which box to mend (and the face hands it the focus) rather than of a missing
   // alphabet.
-  EXPECT_EQ(form.Command1_Click(), told(refusal(CipherError::kGroupKeyTooLong)));
-  EXPECT_EQ(form.Command2_Click(true), told(refusal(CipherError::kGroupKeyTooLong)));
+  EXPECT_EQ(form.Command1_Click(), refused(CipherError::kGroupKeyTooLong, Box::Grok));
+  EXPECT_EQ(form.Command2_Click(true), refused(CipherError::kGroupKeyTooLong, Box::Grok));
   form.setText(Box::Grok, u"Swift");
   EXPECT_EQ(form.Grok_LostFocus(false), Reply{});
   EXPECT_EQ(form.Command1_Click(), rewrote({Box::Cypher}));
@@ -175,37 +181,60 @@ TEST(FormModelTest, aTooLongKeyIsRefusedAndChangesNothing) {
     const Texts before = texts(form);
 
     EXPECT_EQ(box == Box::Grok ? form.Grok_LostFocus(false) : form.Kod_LostFocus(false),
-              told(refusal(error)));
+              refused(error, box));
     EXPECT_FALSE(form.hasDeferredRefusal());
-    EXPECT_EQ(form.Command1_Click(), told(refusal(error)));
-    EXPECT_EQ(form.Command2_Click(true), told(refusal(error)));
+    EXPECT_EQ(form.Command1_Click(), refused(error, box));
+    EXPECT_EQ(form.Command2_Click(true), refused(error, box));
     EXPECT_EQ(texts(form), before);
     EXPECT_EQ(form.state().GAS, state.GAS);
     EXPECT_EQ(form.state().KAS, state.KAS);
   }
 }
 
-// The refusal of a key names its box, which the face hands the focus back to; no other message
-// names one, the same words under another title neither.
+// Every refusal of a key names its box, which the face hands the focus back to with its text
+// selected; a message that refuses no key names none. A handler that refuses both keys in turn
+// names the later, whose message the user closes last.
 TEST(FormModelTest, aRefusalNamesTheKeyBoxToMend) {
-  FormModel form = loadedForm();
-  form.setText(Box::Grok, kTooLong);
-  form.setText(Box::Kod, kTooLong);
-  const Reply group = form.Grok_LostFocus(false);
-  const Reply day = form.Kod_LostFocus(false);
-  ASSERT_EQ(group.messages.size(), 1u);
-  ASSERT_EQ(day.messages.size(), 1u);
-  EXPECT_EQ(refusedBox(group.messages[0]), Box::Grok);
-  EXPECT_EQ(refusedBox(day.messages[0]), Box::Kod);
-  // Encript names the first key it refuses.
-  const Reply encript = form.Command1_Click();
-  ASSERT_EQ(encript.messages.size(), 1u);
-  EXPECT_EQ(refusedBox(encript.messages[0]), Box::Grok);
-
-  EXPECT_EQ(refusedBox(form.Label10_Click().messages.at(0)), std::nullopt);
-  EXPECT_EQ(refusedBox({refusal(CipherError::kAlphabetNotDerived), "Brelix MessageBox"}),
-            std::nullopt);
-  EXPECT_EQ(refusedBox({refusal(CipherError::kGroupKeyTooLong), "Settings"}), std::nullopt);
+  const struct {
+    const char* handler;
+    bool groupTooLong;
+    bool dayTooLong;
+    std::function<Reply(FormModel&)> run;
+    std::optional<Box> refusedKey;
+    std::size_t messages;
+  } cases[] = {
+      {"Grok_LostFocus", true, false, [](FormModel& f) { return f.Grok_LostFocus(false); },
+       Box::Grok, 1},
+      {"Kod_LostFocus", false, true, [](FormModel& f) { return f.Kod_LostFocus(false); }, Box::Kod,
+       1},
+      {"Encript, the first key it refuses", true, true,
+       [](FormModel& f) { return f.Command1_Click(); }, Box::Grok, 1},
+      {"Decript, the day key", false, true, [](FormModel& f) { return f.Command2_Click(true); },
+       Box::Kod, 1},
+      {"Form_Load, both keys", true, true, [](FormModel& f) { return f.Form_Load(false); },
+       Box::Kod, 2},
+      {"Form_Load, the group key only", true, false,
+       [](FormModel& f) { return f.Form_Load(false); }, Box::Grok, 1},
+      {"the about message", true, true, [](FormModel& f) { return f.Label10_Click(); },
+       std::nullopt, 1},
+      {"Paste, part left out", true, true,
+       [](FormModel& f) { return f.Command3_Click(u"x", true); }, std::nullopt, 1},
+      {"Encript of good keys", false, false, [](FormModel& f) { return f.Command1_Click(); },
+       std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.handler);
+    FormModel form = loadedForm();
+    if (c.groupTooLong) form.setText(Box::Grok, kTooLong);
+    if (c.dayTooLong) form.setText(Box::Kod, kTooLong);
+    const Reply reply = c.run(form);
+    EXPECT_EQ(reply.refusedKey, c.refusedKey);
+    EXPECT_EQ(reply.messages.size(), c.messages);
+    // The refused box is handed back, not moved to: no handler that refuses moves the focus.
+    if (c.refusedKey) {
+      EXPECT_EQ(reply.focus, std::nullopt);
+    }
+  }
 }
 
 // A key refused while the press that took the focus is down is told after the click that the
@@ -222,7 +251,7 @@ TEST(FormModelTest, aRefusalDuringAPressWaitsForTheClick) {
       {"New", [](FormModel& f) { return f.Command5_Click(); }, false},
       {"the outgoing message", [](FormModel&) { return Reply{}; }, false},
   };
-  const Reply refused = told(refusal(CipherError::kGroupKeyTooLong));
+  const Reply refusal = refused(CipherError::kGroupKeyTooLong, Box::Grok);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pressed);
     FormModel form = loadedForm();
@@ -231,9 +260,9 @@ TEST(FormModelTest, aRefusalDuringAPressWaitsForTheClick) {
     EXPECT_TRUE(form.hasDeferredRefusal());
 
     const Reply clicked = c.click(form);
-    EXPECT_EQ(clicked.messages, c.clickTellsIt ? refused.messages : std::vector<Message>{});
+    EXPECT_EQ(clicked.messages, c.clickTellsIt ? refusal.messages : std::vector<Message>{});
     EXPECT_EQ(form.hasDeferredRefusal(), !c.clickTellsIt);
-    EXPECT_EQ(form.showDeferredRefusal(), c.clickTellsIt ? Reply{} : refused);
+    EXPECT_EQ(form.showDeferredRefusal(), c.clickTellsIt ? Reply{} : refusal);
     EXPECT_FALSE(form.hasDeferredRefusal());
     EXPECT_EQ(form.showDeferredRefusal(), Reply{});
   }
@@ -245,7 +274,7 @@ TEST(FormModelTest, theLaterOfTwoRefusalsDuringPressesIsTheOneThatWaits) {
   form.setText(Box::Kod, kTooLong);
   EXPECT_EQ(form.Grok_LostFocus(true), Reply{});
   EXPECT_EQ(form.Kod_LostFocus(true), Reply{});
-  EXPECT_EQ(form.showDeferredRefusal(), told(refusal(CipherError::kDayKeyTooLong)));
+  EXPECT_EQ(form.showDeferredRefusal(), refused(CipherError::kDayKeyTooLong, Box::Kod));
 }
 
 TEST(FormModelTest, theHandlersWriteTheirBoxesAndMoveTheFocus) {

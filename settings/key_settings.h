@@ -27,9 +27,12 @@ namespace brelix {
 inline constexpr std::string_view kGroupKeySetting = "InitialGroupKey";
 inline constexpr std::string_view kDayKeySetting = "InitialKeyOfTheDay";
 
-// The shipped defaults, for a settings file that does not hold the key.
-inline constexpr std::u16string_view kDefaultGroupKey = u"Heron#2";
-inline constexpr std::u16string_view kDefaultDayKey = u"Fri; 08/6";
+// The shipped defaults, for a settings file that does not hold the key. Spelled once, as
+// ASCII string literals, so that brelix-cli's help and the page's markup take them in as well.
+#define BRELIX_DEFAULT_GROUP_KEY "Heron#2"
+#define BRELIX_DEFAULT_DAY_KEY "Fri; 08/6"
+inline constexpr std::u16string_view kDefaultGroupKey = u"" BRELIX_DEFAULT_GROUP_KEY;
+inline constexpr std::u16string_view kDefaultDayKey = u"" BRELIX_DEFAULT_DAY_KEY;
 
 // A settings file larger than this is refused unread: two keys never need it, and reading an
 // endless or huge file would hold up the start.

@@ -18,8 +18,10 @@
 #include <QStyleOptionButton>
 #include <QWindow>
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
-#include "form/descriptions.h"
+#include "form/control_table.h"
 #include "ui/accessibility.h"
 #include "ui/controls.h"
 #include "ui/toolkit.h"
@@ -48,20 +50,12 @@ void showText(QWidget& box, std::u16string_view text) {
   setBoxText(*qobject_cast<QLineEdit*>(&box), text);
 }
 
-// The light face of a classic desktop: window, panels, labels and buttons; text boxes are white
-// with black text.
-const QColor kButtonFace(0xF0, 0xF0, 0xF0);
-
 QFont face(const QString& family, qreal points, bool bold = false, bool italic = false) {
   QFont font(installedFamily(family));
   font.setPointSizeF(points);
   font.setBold(bold);
   font.setItalic(italic);
   return font;
-}
-
-QFont arial(qreal points, bool bold = false) {
-  return face(QStringLiteral("Arial"), points, bold);
 }
 
 // Only the enabled states take the colour, so that a disabled label still shows greyed.
@@ -72,46 +66,97 @@ void setTextColour(QWidget& widget, QColor colour) {
   widget.setPalette(palette);
 }
 
-template <typename Widget>
-Widget* makeControl(QWidget* parent, const char* name, const QRect& geometry) {
-  auto* widget = new Widget(parent);
-  widget->setObjectName(QLatin1String(name));
-  widget->setGeometry(geometry);
-  return widget;
+QRect placeOf(const form::ControlRow& row) {
+  const form::Twips& at = row.place;
+  if (row.kind != form::ControlKind::kLine) {
+    return twipsRect(at.left, at.top, at.width, at.height);
+  }
+  // One pixel high, from the first pixel to the last that the line covers.
+  const int left = twipsToPixels(at.left);
+  return QRect(left, twipsToPixels(at.top), twipsToPixels(at.left + at.width) - left + 1, 1);
 }
 
-// A label that sizes itself to its caption.
+// A caption as a label or a button shows it: "&" would otherwise mark a mnemonic.
+QString captionOf(const form::ControlRow& row) {
+  return fromUtf8(row.caption).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+void setFontOf(QWidget& widget, const form::ControlRow& row) {
+  const form::Font& font = row.font;
+  if (font.family.empty()) return;  // the form's own
+  widget.setFont(face(fromUtf8(font.family), font.points, font.bold, font.italic));
+}
+
 template <typename Label = QLabel>
-Label* createLabel(QWidget* parent, const char* name, const QString& caption, const QFont& font,
-                   int left, int top) {
-  auto* label = makeControl<Label>(parent, name, twipsRect(left, top, 0, 0));
-  label->setFont(font);
-  label->setText(caption);
-  label->adjustSize();
+Label* createLabel(QWidget* parent, const form::ControlRow& row) {
+  auto* label = new Label(parent);
+  label->setGeometry(placeOf(row));
+  setFontOf(*label, row);
+  label->setText(captionOf(row));
+  if (row.place.width == 0) {
+    label->adjustSize();  // sized to its caption
+  } else {
+    // Of fixed size: a caption longer than its width wraps.
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
   return label;
 }
 
-// A label of fixed size; a caption longer than its width wraps.
-QLabel* createLabel(QWidget* parent, const char* name, const QString& caption, const QFont& font,
-                    const QRect& geometry) {
-  auto* label = makeControl<QLabel>(parent, name, geometry);
-  label->setFont(font);
-  label->setText(caption);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return label;
-}
-
-QPushButton* createButton(QWidget* parent, const char* name, const QString& caption,
-                          const QFont& font, const QRect& geometry) {
-  auto* button = makeControl<QPushButton>(parent, name, geometry);
-  button->setText(caption);
-  button->setFont(font);
+QPushButton* createButton(QWidget* parent, const form::ControlRow& row) {
+  auto* button = new QPushButton(parent);
+  button->setText(captionOf(row));
   // A click always moves the focus to the button, which is what makes a key box lose the focus
   // (and derive its alphabet) before the click; Enter and Space press the focused button.
   button->setFocusPolicy(Qt::StrongFocus);
   button->setAutoDefault(true);
   return button;
+}
+
+template <typename Box>
+Box* createBox(QWidget* parent, const form::ControlRow& row) {
+  auto* box = new Box(parent);
+  if (!row.text.empty()) setBoxText(*box, row.text);
+  return box;
+}
+
+QWidget* createCheckBox(QWidget* parent, const form::ControlRow& row) {
+  auto* box = new QCheckBox(parent);
+  if (!row.caption.empty()) box->setText(captionOf(row));
+  box->setChecked(row.checked);
+  return box;
+}
+
+QWidget* createLine(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  return line;
+}
+
+QWidget* createWidget(QWidget* parent, const form::ControlRow& row) {
+  using form::ControlKind;
+  switch (row.kind) {
+    case ControlKind::kFrame:
+      return new QFrame(parent);
+    case ControlKind::kTitle:
+      return createLabel<ClickLabel>(parent, row);
+    case ControlKind::kLabel:
+      return createLabel(parent, row);
+    case ControlKind::kLineBox:
+      return createBox<QLineEdit>(parent, row);
+    case ControlKind::kKeyBox:
+      return createBox<KeyBox>(parent, row);
+    case ControlKind::kTextBox:
+      return createBox<TextBox>(parent, row);
+    case ControlKind::kButton:
+      return createButton(parent, row);
+    case ControlKind::kCheckBox:
+      return createCheckBox(parent, row);
+    case ControlKind::kLine:
+      return createLine(parent);
+  }
+  return nullptr;
 }
 
 // Grows a check box laid out lower than its style draws it (192 twips are 13 pixels, Fusion's
@@ -143,8 +188,7 @@ void labelFor(QLabel* label, QWidget* control) {
 Form1::Form1(const InitialKeys& keys, QWidget* parent)
     : QWidget(parent), settingsProblems_(keys.problems) {
   createWindow();
-  createKeyPanel(keys);
-  createMessagePanel();
+  createControls(keys);
   createTabOrder();
   describeControls();
   createBindings();
@@ -156,7 +200,7 @@ void Form1::createWindow() {
   installFontSubstitutes();
   installAccessibility();
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Brelix - Cypher Text encription & decription"));
+  setWindowTitle(fromUtf8(form::kFormCaption));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -164,126 +208,73 @@ void Form1::createWindow() {
   // The named colours (navy and magenta labels, white text) were chosen for a light face: the
   // window keeps the classic light colours whatever the desktop's theme, so that under a dark
   // theme the labels do not stand on a dark face. Set before the controls, which inherit it.
-  setPalette(QPalette(kButtonFace));
-  setFont(face(QStringLiteral("MS Sans Serif"), 8.25));
+  setPalette(QPalette(QColor(form::kButtonFace)));
+  setFont(face(fromUtf8(form::kFormFont.family), form::kFormFont.points));
 }
 
-void Form1::createKeyPanel(const InitialKeys& keys) {
-  Frame1 = makeControl<QFrame>(this, "Frame1", twipsRect(30, 0, 2175, 4455));
-  const QColor navy(0x00, 0x00, 0x80);
-
-  Label10 = createLabel<ClickLabel>(Frame1, "Label10", QStringLiteral("Brelix"),
-                                    face(QStringLiteral("MS Serif"), 12, true), 180, 240);
-  setTextColour(*Label10, QColor(0xFF, 0x00, 0xFF));
-  Label11 = createLabel(Frame1, "Label11", QStringLiteral("Ver 1.00"),
-                        face(QStringLiteral("Arial Narrow"), 11.4, false, true),
-                        twipsRect(180, 540, 1995, 315));
-  setTextColour(*Label11, Qt::white);
-
-  Label5 = createLabel(Frame1, "Label5", QStringLiteral("PUK"), arial(11.4, true), 165, 1080);
-  setTextColour(*Label5, navy);
-  Label5->setEnabled(false);
-  Puk = makeControl<QLineEdit>(Frame1, "Puk", twipsRect(780, 1035, 1275, 270));
-  Puk->setFont(arial(9));
-  Puk->setText(QStringLiteral("PPK f(PIK):"));
-  Puk->setEnabled(false);
-  labelFor(Label5, Puk);
-
-  Label4 = createLabel(Frame1, "Label4", QStringLiteral("PIK"), arial(11.4, true), 195, 1560);
-  setTextColour(*Label4, navy);
-  Label4->setEnabled(false);
-  Pik = makeControl<QLineEdit>(Frame1, "Pik", twipsRect(780, 1500, 1275, 285));
-  Pik->setText(QStringLiteral("Pink~Dusk"));
-  Pik->setEnabled(false);
-  labelFor(Label4, Pik);
-
-  PP_key = makeControl<QCheckBox>(Frame1, "PP_key", twipsRect(360, 2040, 255, 255));
-  PP_key->setChecked(false);
-  Label8 = createLabel(Frame1, "Label8", QStringLiteral("Use Private Key / Public Key"), arial(7.8),
-                       twipsRect(660, 1980, 1452, 432));
-  Label8->setEnabled(false);
-  labelFor(Label8, PP_key);
-
-  Line1 = makeControl<QFrame>(Frame1, "Line1",
-                              QRect(twipsToPixels(360), twipsToPixels(2520),
-                                    twipsToPixels(2040) - twipsToPixels(360) + 1, 1));
-  Line1->setFrameShape(QFrame::HLine);
-  Line1->setFrameShadow(QFrame::Plain);
-
-  GK_key = makeControl<QCheckBox>(Frame1, "GK_key", twipsRect(360, 2760, 255, 255));
-  GK_key->setChecked(true);
-  Label9 = createLabel(Frame1, "Label9", QStringLiteral("Use Group Key && Key of the Day"),
-                       arial(7.8), twipsRect(660, 2700, 1452, 432));
-  labelFor(Label9, GK_key);
-
-  Label6 = createLabel(Frame1, "Label6", QStringLiteral("GROK"), arial(11.4, true), 120, 3240);
-  setTextColour(*Label6, navy);
-  Grok = makeControl<KeyBox>(Frame1, "Grok", twipsRect(960, 3240, 1095, 285));
+void Form1::createControls(const InitialKeys& keys) {
+  // In the table's order, which is the order in which overlapping controls stack.
+  for (const form::ControlRow& row : form::kControls) {
+    QWidget* parent = row.frame.empty() ? this : child(row.frame);
+    QWidget* widget = createWidget(parent, row);
+    widget->setObjectName(fromUtf8(row.name));
+    // A label takes its font and place itself, since it may size itself to its caption.
+    if (!qobject_cast<QLabel*>(widget)) {
+      setFontOf(*widget, row);
+      widget->setGeometry(placeOf(row));
+    }
+    if (row.colour != form::kFormColour) setTextColour(*widget, QColor(QRgb(row.colour)));
+    widget->setEnabled(row.enabled);
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) fitHeightToStyle(*box);
+  }
+  for (const form::ControlRow& row : form::kControls) {
+    if (!row.buddy.empty()) labelFor(qobject_cast<QLabel*>(child(row.name)), child(row.buddy));
+  }
+  findControls();
   setBoxText(*Grok, keys.groupKey);
-  labelFor(Label6, Grok);
-
-  Label7 = createLabel(Frame1, "Label7", QStringLiteral("KOD"), arial(11.4, true), 240, 3720);
-  setTextColour(*Label7, navy);
-  Kod = makeControl<KeyBox>(Frame1, "Kod", twipsRect(960, 3720, 1095, 285));
   setBoxText(*Kod, keys.dayKey);
-  labelFor(Label7, Kod);
-}
-
-void Form1::createMessagePanel() {
-  Frame2 = makeControl<QFrame>(this, "Frame2", twipsRect(2160, 0, 4660, 4455));
-  const QFont small = face(QStringLiteral("Times New Roman"), 9);
-  const QFont large = face(QStringLiteral("MS Sans Serif"), 9.6, true);
-
-  Label1 = createLabel(Frame2, "Label1", QStringLiteral("Out Going Message"), arial(8.4), 120, 120);
-  Command5 = createButton(Frame2, "Command5", QStringLiteral("New"), small,
-                          twipsRect(3360, 140, 735, 225));
-  SrcMsg = makeControl<TextBox>(Frame2, "SrcMsg", twipsRect(120, 360, 4400, 1045));
-  setBoxText(*SrcMsg, u"Enter your message here.\r\n");
-  labelFor(Label1, SrcMsg);
-
-  Label2 = createLabel(Frame2, "Label2", QStringLiteral("Cypher Text"), arial(8.4), 120, 1560);
-  Command3 = createButton(Frame2, "Command3", QStringLiteral("Paste"), small,
-                          twipsRect(1260, 1575, 615, 225));
-  Command1 = createButton(Frame2, "Command1", QStringLiteral("Encript"), large,
-                          twipsRect(2160, 1445, 975, 360));
-  Command4 = createButton(Frame2, "Command4", QStringLiteral("Copy"), small,
-                          twipsRect(3360, 1575, 615, 225));
-  Cypher = makeControl<TextBox>(Frame2, "Cypher", twipsRect(120, 1800, 4400, 1045));
-  Cypher->setFont(face(QStringLiteral("Courier New"), 8.4));
   // Cipher text has no spaces: it fills every line, and a drag only marks a part of it.
   Cypher->setWrapAnywhere(true);
   Cypher->setDragOut(false);
-  setBoxText(*Cypher,
-             u"Copy out going cypher text from here ande\r\n"
-             u"               \r\n"
-             u" Paste cypher text to be decoded to here\r\n");
-  labelFor(Label2, Cypher);
-
-  Command2 = createButton(Frame2, "Command2", QStringLiteral("Decript"), large,
-                          twipsRect(2160, 2885, 975, 360));
-  Label3 = createLabel(Frame2, "Label3", QStringLiteral("In Coming Message"), arial(7.8),
-                       twipsRect(120, 3000, 1752, 192));
-  Web = makeControl<QCheckBox>(Frame2, "Web", twipsRect(3360, 3000, 1212, 192));
-  Web->setText(QStringLiteral("Web Fix"));
-  Web->setFont(arial(7.8));
-  Web->setChecked(true);
-  fitHeightToStyle(*Web);
-  InMsg = makeControl<TextBox>(Frame2, "InMsg", twipsRect(120, 3240, 4400, 1045));
   InMsg->setBuiltInSelectAll(false);
-  setBoxText(*InMsg, u"View decoded messages here.\r\n");
-  labelFor(Label3, InMsg);
+}
+
+QWidget* Form1::child(std::string_view name) const {
+  return findChild<QWidget*>(fromUtf8(name));
+}
+
+void Form1::findControls() {
+  Label10 = qobject_cast<ClickLabel*>(child("Label10"));
+  Grok = qobject_cast<KeyBox*>(child("Grok"));
+  Kod = qobject_cast<KeyBox*>(child("Kod"));
+  PP_key = qobject_cast<QCheckBox*>(child("PP_key"));
+  GK_key = qobject_cast<QCheckBox*>(child("GK_key"));
+  SrcMsg = qobject_cast<TextBox*>(child("SrcMsg"));
+  Cypher = qobject_cast<TextBox*>(child("Cypher"));
+  InMsg = qobject_cast<TextBox*>(child("InMsg"));
+  Command1 = qobject_cast<QPushButton*>(child("Command1"));
+  Command2 = qobject_cast<QPushButton*>(child("Command2"));
+  Command3 = qobject_cast<QPushButton*>(child("Command3"));
+  Command4 = qobject_cast<QPushButton*>(child("Command4"));
+  Command5 = qobject_cast<QPushButton*>(child("Command5"));
+  Web = qobject_cast<QCheckBox*>(child("Web"));
 }
 
 void Form1::createTabOrder() {
-  QWidget* const cycle[] = {SrcMsg, Cypher, InMsg,    Command1, Command2, PP_key, GK_key,
-                            Grok,   Kod,    Command3, Command4, Command5, Web};
-  for (std::size_t i = 1; i < std::size(cycle); ++i) setTabOrder(cycle[i - 1], cycle[i]);
+  std::vector<const form::ControlRow*> cycle;
+  for (const form::ControlRow& row : form::kControls) {
+    if (form::takesFocus(row)) cycle.push_back(&row);
+  }
+  std::ranges::sort(cycle, {}, &form::ControlRow::order);
+  for (std::size_t i = 1; i < cycle.size(); ++i) {
+    setTabOrder(child(cycle[i - 1]->name), child(cycle[i]->name));
+  }
 }
 
 void Form1::describeControls() {
-  for (const form::ControlDescription& entry : form::kDescriptions) {
-    const QLatin1String name(entry.control.data(), static_cast<qsizetype>(entry.control.size()));
-    findChild<QWidget*>(name)->setAccessibleDescription(fromUtf8(entry.text));
+  for (const form::ControlRow& row : form::kControls) {
+    if (!row.description.empty())
+      child(row.name)->setAccessibleDescription(fromUtf8(row.description));
   }
 }
 
@@ -376,6 +367,12 @@ void Form1::carryOut(const form::Reply& reply) {
   if (reply.check) setCheckValue(*widgetOf<QCheckBox>(*this, reply.check->box), reply.check->value);
   for (const form::Message& message : reply.messages) {
     messageBox(this, fromUtf8(message.prompt), fromUtf8(message.title));
+  }
+  if (reply.refusedKey) {
+    // Back in the refused box, its key selected, so that typing replaces it at once.
+    auto* box = widgetOf<QLineEdit>(*this, *reply.refusedKey);
+    box->setFocus();
+    box->selectAll();
   }
 }
 

@@ -25,8 +25,10 @@
 #include <QWidget>
 #include <bitset>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "form/control_table.h"
 #include "form/form_model.h"
 #include "ui/initial_keys.h"
 
@@ -49,8 +51,8 @@ class Form1 : public QWidget {
   explicit Form1(const InitialKeys& keys, QWidget* parent = nullptr);
 
   // The window's client area, in twips (its fixed size).
-  static constexpr int kClientWidth = 6840;
-  static constexpr int kClientHeight = 4488;
+  static constexpr int kClientWidth = form::kFormWidth;
+  static constexpr int kClientHeight = form::kFormHeight;
 
  private slots:
   void Command1_Click();  // Encript
@@ -69,10 +71,12 @@ class Form1 : public QWidget {
 
  private:
   void createWindow();
-  void createKeyPanel(const InitialKeys& keys);
-  void createMessagePanel();
+  // Every control of form/control_table.h, the key boxes holding `keys`.
+  void createControls(const InitialKeys& keys);
+  QWidget* child(std::string_view name) const;
+  void findControls();
   void createTabOrder();
-  // Every control's accessible description, from form/descriptions.h.
+  // Every control's accessible description, from form/control_table.h.
   void describeControls();
   void createBindings();
   // Derives both keyed alphabets from the key boxes, then shows the outgoing message's start
@@ -99,36 +103,21 @@ class Form1 : public QWidget {
   const std::vector<SettingsProblem> settingsProblems_;
   bool settingsProblemsTold_ = false;
 
-  QFrame* Frame1 = nullptr;
+  // The controls that the handlers reach; the others are found by name (form/control_table.h).
   ClickLabel* Label10 = nullptr;
-  QLabel* Label11 = nullptr;
-  QLabel* Label5 = nullptr;
-  QLineEdit* Puk = nullptr;
-  QLabel* Label4 = nullptr;
-  QLineEdit* Pik = nullptr;
   QCheckBox* PP_key = nullptr;
-  QLabel* Label8 = nullptr;
-  QFrame* Line1 = nullptr;
   QCheckBox* GK_key = nullptr;
-  QLabel* Label9 = nullptr;
-  QLabel* Label6 = nullptr;
   KeyBox* Grok = nullptr;
-  QLabel* Label7 = nullptr;
   KeyBox* Kod = nullptr;
-
-  QFrame* Frame2 = nullptr;
-  QLabel* Label1 = nullptr;
-  QPushButton* Command5 = nullptr;
   TextBox* SrcMsg = nullptr;
-  QLabel* Label2 = nullptr;
-  QPushButton* Command3 = nullptr;
-  QPushButton* Command1 = nullptr;
-  QPushButton* Command4 = nullptr;
   TextBox* Cypher = nullptr;
-  QPushButton* Command2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QCheckBox* Web = nullptr;
   TextBox* InMsg = nullptr;
+  QPushButton* Command1 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QPushButton* Command3 = nullptr;
+  QPushButton* Command4 = nullptr;
+  QPushButton* Command5 = nullptr;
+  QCheckBox* Web = nullptr;
 };
 
 }  // namespace brelix::ui

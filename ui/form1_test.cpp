@@ -526,13 +526,22 @@ class Form1Test : public QObject {
     keyBox.setText(longKey);
     const auto before = windowState(*window);
 
+    // Once the message is closed, the focus is back in the refused box with all its key
+    // selected, whichever way the focus left it.
+    const auto mendsInTheBox = [&] {
+      QTRY_COMPARE(window->focusWidget(), &keyBox);
+      QCOMPARE(keyBox.selectedText(), longKey);
+    };
     MessageBoxAnswerer answerer;
     QTest::keyClick(&keyBox, Qt::Key_Tab);  // the focus leaves the box
     QCOMPARE(answerer.seen.size(), 1u);
+    mendsInTheBox();
     QTest::mouseClick(&button(*window, "Command1"), Qt::LeftButton);
     QCOMPARE(answerer.seen.size(), 2u);
+    mendsInTheBox();
     QTest::mouseClick(&button(*window, "Command2"), Qt::LeftButton);
     QCOMPARE(answerer.seen.size(), 3u);
+    mendsInTheBox();
 
     for (const auto& seen : answerer.seen) {
       QCOMPARE(seen.text, refusal);
@@ -570,8 +579,10 @@ class Form1Test : public QObject {
     QCOMPARE(answerer.seen.size(), 1u);
     const std::string_view sentence = errorMessage(CipherError::kGroupKeyTooLong);
     QCOMPARE(answerer.seen[0].text, QString::fromUtf8(sentence.data(), qsizetype(sentence.size())));
-    // The click itself was not lost to the box.
+    // The click itself was not lost to the box, and the focus went back to the refused key.
     if (pressed == "Command3") QCOMPARE(text(*window, "Cypher"), u"pasted");
+    QTRY_COMPARE(window->focusWidget(), &grok);
+    QCOMPARE(grok.selectedText(), grok.text());
   }
 };
 

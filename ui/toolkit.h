@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "form/control_table.h"
+
 class QCheckBox;
 class QLineEdit;
 class QMimeData;
@@ -24,11 +26,9 @@ class QWidget;
 
 namespace brelix::ui {
 
-// Layout values are in twips: 1/1440 inch, 15 twips per pixel at 96 dpi. Qt's
-// device-independent pixels scale the result on high-density screens.
-constexpr int twipsToPixels(int twips) {
-  return (twips * 2 + 15) / 30;
-}  // rounded to nearest
+// Layout values are in twips (form/control_table.h). Qt's device-independent pixels scale the
+// result on high-density screens.
+using form::twipsToPixels;
 QRect twipsRect(int left, int top, int width, int height);
 
 // Makes the window's named faces resolve on machines that lack them: sans-serif for Arial and

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The Brelix developers
 # SPDX-License-Identifier: MIT
-"""Writes the one-file page: the markup of page.html with the style, the engine's script, its
-WebAssembly module (base64) and the page's script put inside it, and a Content-Security-Policy
+"""Writes the one-file page: the markup of page.html with the form's controls (written by
+form_page from the window's table), the style (page.css with the controls' places), the engine's
+script, its WebAssembly module (base64) and the page's script put inside it, and a Content-Security-Policy
 that lets in exactly that inline style and script and nothing from anywhere else.
 
-    assemble_page.py --markup page.html --style page.css --engine-js brelix_engine.js
+    assemble_page.py --markup page.html --form-markup form_controls.html --style page.css
+                     --form-style form_places.css --form-caption form_caption.txt
+                     --engine-js brelix_engine.js
                      --engine-wasm brelix_engine.wasm --script page.js --version 1.0.0 --out brelix.html
 """
 import argparse
@@ -32,6 +35,10 @@ def page_parts(args):
     script = (read(args.engine_js) + "\nconst kEngineWasm = \"" + wasm + "\";\n" +
               read(args.script))
     style = read(args.style)
+    marker = "/* @FORM_PLACES@ */"
+    if style.count(marker) != 1:
+        sys.exit(f"assemble_page.py: {args.style} must hold {marker} once")
+    style = style.replace(marker, read(args.form_style).rstrip("\n"))
     # Inside <script> and <style> only these could end the element early or start a comment.
     for name, text, forbidden in (("script", script, r"</script|<!--"),
                                   ("style", style, r"</style")):
@@ -55,7 +62,12 @@ def assemble(args, extra_policy=(), extra_head=""):
         "form-action 'none'",
     ])
     page = read(args.markup)
+    # The window's caption names the page and its form.
+    if "@FORM_CAPTION@" not in page:
+        sys.exit(f"assemble_page.py: {args.markup} must hold @FORM_CAPTION@")
+    page = page.replace("@FORM_CAPTION@", read(args.form_caption))
     for marker, value in (("@CONTENT_SECURITY_POLICY@", policy), ("@BRELIX_VERSION@", args.version),
+                          ("@FORM_CONTROLS@", read(args.form_markup)),
                           ("@PAGE_STYLE@", style), ("@PAGE_SCRIPT@", script)):
         if page.count(marker) != 1:
             sys.exit(f"assemble_page.py: {args.markup} must hold {marker} once")
@@ -73,7 +85,8 @@ def write(path, text):
 
 
 def arguments(parser):
-    for name in ("markup", "style", "engine-js", "engine-wasm", "script", "version", "out"):
+    for name in ("markup", "form-markup", "style", "form-style", "form-caption", "engine-js",
+                 "engine-wasm", "script", "version", "out"):
         parser.add_argument("--" + name, required=True)
     return parser.parse_args()
 

@@ -14,8 +14,8 @@
 // Each handler returns its reply as a plain object that names the controls by their element
 // ids: {rewritten: ['SrcMsg', ...], clipboard: true when clipboardText() is to be offered,
 // focus: id or null, selectAll: id or null, check: {id, value} or null,
-// messages: [{prompt, title, box: the id of the key box the message refuses, or null}, ...]}.
-// descriptions() gives [{id, text}, ...], what each control does (form/descriptions.h).
+// messages: [{prompt, title}, ...], refusedKey: the id of the key box a message refuses, or null}.
+// descriptions() gives [{id, text}, ...], what each control does (form/control_table.h).
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -26,7 +26,7 @@
 #include <string_view>
 #include <utility>
 
-#include "form/descriptions.h"
+#include "form/control_table.h"
 #include "form/form_model.h"
 
 namespace brelix::web {
@@ -54,10 +54,11 @@ val idOrNull(const std::optional<T>& control) {
 
 val descriptions() {
   val out = val::array();
-  for (const form::ControlDescription& entry : form::kDescriptions) {
+  for (const form::ControlRow& row : form::kControls) {
+    if (row.description.empty()) continue;
     val described = val::object();
-    described.set("id", id(entry.control));
-    described.set("text", std::string(entry.text));
+    described.set("id", id(row.name));
+    described.set("text", std::string(row.description));
     out.call<void>("push", described);
   }
   return out;
@@ -121,10 +122,10 @@ class PageForm {
       val shown = val::object();
       shown.set("prompt", message.prompt);
       shown.set("title", message.title);
-      shown.set("box", idOrNull(form::refusedBox(message)));
       messages.call<void>("push", shown);
     }
     out.set("messages", messages);
+    out.set("refusedKey", idOrNull(reply.refusedKey));
     return out;
   }
 

@@ -96,7 +96,9 @@
     if (reply.focus !== null) $(reply.focus).focus();
     if (reply.selectAll !== null) selectAll($(reply.selectAll));
     if (reply.check !== null) $(reply.check.id).checked = reply.check.value !== 0;
-    for (const message of reply.messages) messageBox(message.prompt, message.title, message.box);
+    for (const message of reply.messages) {
+      messageBox(message.prompt, message.title, reply.refusedKey);
+    }
   }
 
   // --- Message boxes ------------------------------------------------------------------------
@@ -339,6 +341,14 @@
   }
 
   function createBindings() {
+    bindButtons();
+    bindBoxes();
+    bindCheckBoxes();
+    bindTitle();
+    bindTabCycle();
+  }
+
+  function bindButtons() {
     // A press on a button always moves the focus to it (some browsers leave it where it was),
     // which is what makes a key box lose the focus, and derive its alphabet, before the click.
     for (const button of [Command1, Command2, Command3, Command4, Command5]) {
@@ -364,6 +374,9 @@
     for (const button of [Command1, Command2, Command4, Command5]) {
       button.addEventListener('click', dropPasteAnswer);
     }
+  }
+
+  function bindBoxes() {
     Cypher.addEventListener('input', dropPasteAnswer);
     Cypher.addEventListener('click', Cypher_Click);
     InMsg.addEventListener('dblclick', InMsg_DblClick);
@@ -383,6 +396,9 @@
         handler();
       });
     }
+  }
+
+  function bindCheckBoxes() {
     // The fixed check boxes are set back on every event that can carry a change: a click (of
     // the pointer, of Space, of assistive technology's default action), and the input and
     // change of a tool that sets the value and tells so without a click.
@@ -390,6 +406,9 @@
       GK_key.addEventListener(type, () => GK_key_Click(1));
       PP_key.addEventListener(type, () => PP_key_Click(0));
     }
+  }
+
+  function bindTitle() {
     // The title is a button to assistive technology, out of the tab order: its default action
     // clicks it, and a focus given to it by such a tool lets Enter and Space press it. F1 opens
     // the about message from anywhere in the form.
@@ -406,8 +425,10 @@
       event.preventDefault();  // the browser's own help
       if (!$('MessageBox').open && !Form1.inert) Label10_Click();
     });
+  }
 
-    // The tab order cycles within the form, from Web back to SrcMsg.
+  // The tab order cycles within the form, from Web back to SrcMsg.
+  function bindTabCycle() {
     Web.addEventListener('keydown', (event) => {
       if (event.key === 'Tab' && !event.shiftKey) {
         event.preventDefault();

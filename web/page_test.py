@@ -37,6 +37,7 @@ import cases  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 PAGE = None
 CLI = None
@@ -133,6 +134,12 @@ class PageTest(PageCase):
             return [MessageBoxTitle.textContent, MessageBoxPrompt.textContent,
                     [...d.querySelectorAll('button')].map((b) => b.textContent),
                     d.matches(':modal')];""")
+
+    def dialog_when_open(self):
+        """dialog() once a message box is open: a refusal told after the click that a release
+        completes opens it from a timer, which a busy machine may run after the click returns."""
+        WebDriverWait(self.driver, 10).until(lambda _: self.dialog() is not None)
+        return self.dialog()
 
     def texts(self):
         return self.js("return [SrcMsg.value, Cypher.value, InMsg.value, Grok.value, Kod.value]")
@@ -342,7 +349,7 @@ class PageTest(PageCase):
         self.el("Kod").click()
         self.click("Command5")
         self.assertEqual(self.value("SrcMsg"), "")
-        self.assertEqual(self.dialog()[1], "The key of the day (KOD) is too long.")
+        self.assertEqual(self.dialog_when_open()[1], "The key of the day (KOD) is too long.")
         self.click("MessageBoxOk")
         # Leaving the box by keyboard tells at once.
         self.el("Kod").click()
