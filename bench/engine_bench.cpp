@@ -26,10 +26,10 @@
 
 #include "bench/sample_text.h"
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
-#include "cipher/stream.h"
 #include "cli/text_io.h"
 #include "cli/utf8_writing.h"
+#include "message/pipeline.h"
+#include "speed/stream.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 
 #include "brelix/version.h"
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
+#include "message/pipeline.h"
 #include "testing/keyed_engine.h"
 
 namespace brelix {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <utility>
 
-#include "cipher/kernels.h"
-#include "cipher/utf8.h"
+#include "speed/kernels.h"
+#include "speed/utf8.h"
 
 namespace brelix {
 namespace {

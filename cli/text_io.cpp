@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/text_io.h"
 
-#include "cipher/utf8.h"
+#include "speed/utf8.h"
 
 namespace brelix {
 

@@ -3,13 +3,13 @@
 #pragma once
 
 // UTF-8 input of brelix-cli: its keys, from files and the environment. (The message itself goes
-// through the streaming form, cipher/stream.h, which reads and writes the bytes itself.)
+// through the streaming form, speed/stream.h, which reads and writes the bytes itself.)
 //
 // The engine works on 16-bit texts whose line break is CR LF. Files, pipes and terminals hold
 // UTF-8 whose line break is LF or CR LF. Reading turns bytes into a text: each Unicode scalar
 // value becomes one 16-bit value, or a surrogate pair above U+FFFF.
 //
-// Reading refuses what is not UTF-8 (cipher/utf8.h): a stray continuation byte, a sequence cut
+// Reading refuses what is not UTF-8 (speed/utf8.h): a stray continuation byte, a sequence cut
 // short, an overlong form, an encoded surrogate (U+D800..U+DFFF) or a value above U+10FFFF. A
 // byte-order mark is an ordinary character (U+FEFF). A NUL byte is the control character 0.
 //

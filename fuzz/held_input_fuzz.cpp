@@ -19,11 +19,11 @@
 #include <string_view>
 
 #include "cipher/alphabet.h"
-#include "cipher/kernels.h"
-#include "cipher/stream.h"
 #include "cli/held_input.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/stream_setting.h"
+#include "speed/kernels.h"
+#include "speed/stream.h"
 #include "testing/byte_pipelines.h"
 
 namespace brelix::fuzz {

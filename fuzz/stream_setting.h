@@ -11,7 +11,7 @@
 
 #include "cipher/alphabet.h"
 #include "cipher/line_breaks.h"
-#include "cipher/stream.h"
+#include "speed/stream.h"
 
 namespace brelix::fuzz {
 

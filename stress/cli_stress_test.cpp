@@ -14,9 +14,9 @@
 #include <string>
 
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
 #include "cli/text_io.h"
 #include "cli/utf8_writing.h"
+#include "message/pipeline.h"
 #include "stress/stress_support.h"
 #include "testing/keyed_engine.h"
 #include "testing/pipeline_reference.h"

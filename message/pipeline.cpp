@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-#include "cipher/pipeline.h"
+#include "message/pipeline.h"
 
 #include <algorithm>
 
-#include "cipher/kernels.h"
 #include "cipher/layout_cipher.h"
 #include "cipher/message_rules.h"
 #include "cipher/run.h"
 #include "cipher/text.h"
+#include "speed/kernels.h"
 
 namespace brelix {
 namespace {

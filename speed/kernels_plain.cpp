@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: MIT
 // The plain loops: one byte or character at a time, the readable form of every kernel.
 
-#include "cipher/kernels.h"
+#include "speed/kernels.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "cipher/line_breaks.h"
 #include "cipher/text.h"
-#include "cipher/utf8.h"
+#include "speed/utf8.h"
 
 namespace brelix::plain {
 namespace {

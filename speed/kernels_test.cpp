@@ -6,7 +6,7 @@
 // processor has AVX-512 VBMI2, kAvx2Kernels hands its work to the 64-byte loops; the noavx2 runs
 // of these tests check the 32-byte ones.
 
-#include "cipher/kernels.h"
+#include "speed/kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "cipher/alphabet.h"
 #include "cipher/layout_cipher.h"
 #include "cipher/run.h"
-#include "cpu/cpu_features.h"
+#include "speed/cpu_features.h"
 
 namespace brelix {
 namespace {

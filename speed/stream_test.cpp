@@ -5,7 +5,7 @@
 // places (a CR LF, a multi-byte character, an invalid byte, a space under Web Fix) fall on
 // chunk and block edges, with many small chunks and 1, 2 and 15 threads.
 
-#include "cipher/stream.h"
+#include "speed/stream.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // two bytes, every three-byte run with a lead from E0 to EF and many four-byte runs with a lead
 // from F0 up.
 
-#include "cipher/utf8.h"
+#include "speed/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-#include "cipher/stream.h"
+#include "speed/stream.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "cipher/kernels.h"
 #include "cipher/layout_cipher.h"
 #include "cipher/message_rules.h"
-#include "cipher/ordered_writer.h"
 #include "cipher/run.h"
-#include "cipher/utf8.h"
-#include "cipher/worker_team.h"
+#include "speed/kernels.h"
+#include "speed/ordered_writer.h"
+#include "speed/utf8.h"
+#include "speed/worker_team.h"
 
 namespace brelix {
 namespace {

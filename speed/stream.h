@@ -32,9 +32,9 @@
 #include <string_view>
 
 #include "cipher/alphabet.h"
-#include "cipher/kernels.h"
 #include "cipher/line_breaks.h"
 #include "cipher/result.h"
+#include "speed/kernels.h"
 
 namespace brelix {
 
