@@ -63,7 +63,7 @@ std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::st
     if (b == kSpaceByte && writing.dropSpaces) continue;
     // A continuation byte gives nothing, unless it is the first one after the lead byte of a
     // character above U+FFFF: it stands for the low surrogate.
-    if (utf8::isContinuation(b) && !(i > 0 && in[i - 1] >= 0xF0)) continue;
+    if (utf8::isContinuation(b) && !(i > 0 && utf8::leadsSurrogatePair(in[i - 1]))) continue;
     const std::size_t code = b < 127 ? b : 127;
     out[written++] = static_cast<char>(form.out[form.position[code] + form.offsets[step]]);
     if (++step == form.period) step = 0;

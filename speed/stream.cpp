@@ -44,11 +44,6 @@ struct Direction {
 
 using utf8::isContinuation;
 
-// 0 for a byte that starts no sequence.
-std::uint64_t sequenceLength(unsigned char lead) {
-  return utf8::leadByte(lead).length;
-}
-
 // The input's bytes by their offset, across the blocks, or read through a small window where
 // the input is read at offsets. Only the calling thread uses at() and address().
 class InputBytes {
@@ -144,16 +139,11 @@ struct ChunkPlan {
 // are invalid, any answer keeps the first error where it is.
 bool reachesOver(const InputBytes& bytes, std::uint64_t at, std::uint64_t floor,
                  std::uint64_t* lead) {
-  for (std::uint64_t back = 1; back <= 3 && back <= at - floor; ++back) {
-    const unsigned char b = bytes.at(at - back);
-    if (isContinuation(b)) continue;
-    if (b >= 0xC0 && back < sequenceLength(b)) {
-      *lead = at - back;
-      return true;
-    }
-    return false;
-  }
-  return false;
+  const utf8::LastLead last =
+      utf8::lastLeadBefore(at - floor, [&](std::size_t back) { return bytes.at(at - back); });
+  if (!last.runsPast()) return false;
+  *lead = at - last.back;
+  return true;
 }
 
 ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes,
@@ -177,7 +167,7 @@ ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes,
     std::uint64_t end = std::min({pos + chunkBytes, blockEnd, ends.cut});
     std::uint64_t lead = 0;
     if (end < ends.cut && reachesOver(bytes, end, pos, &lead)) {
-      const std::uint64_t sequenceEnd = lead + sequenceLength(bytes.at(lead));
+      const std::uint64_t sequenceEnd = lead + utf8::leadByte(bytes.at(lead)).length;
       std::uint64_t stop = end;
       while (stop < sequenceEnd && stop < ends.cut && isContinuation(bytes.at(stop))) ++stop;
       if (stop > blockEnd) {
