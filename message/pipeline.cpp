@@ -32,30 +32,14 @@ void encipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& 
   transformLayout(encipherForm(schedule, N), layout);
 }
 
-void decipherEightCharacterRun(const KeySchedule& schedule, std::u16string& layout) {
-  KeyStream stream(schedule);
+void decipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& layout) {
+  transformLayout(decipherForm(schedule, N), layout);
+  if (!underEightCharacterRule(N)) return;
   std::u16string run;
   for (char16_t c : layout) {
-    if (isPrintable(c)) run.push_back(schedule.decipher(c, stream.next()));
+    if (isPrintable(c)) run.push_back(c);
   }
-  run.resize(eightCharacterLimit(run));
-  for (char16_t& d : run) d = restoredTilde(d);
-  // The printable places beyond the shortened run receive nothing.
-  std::size_t j = 0;
-  std::u16string message;
-  for (char16_t c : layout) {
-    if (!isPrintable(c)) {
-      message.push_back(c);
-    } else if (j < run.size()) {
-      message.push_back(run[j++]);
-    }
-  }
-  layout = std::move(message);
-}
-
-void decipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& layout) {
-  if (underEightCharacterRule(N)) return decipherEightCharacterRun(schedule, layout);
-  transformLayout(decipherForm(schedule, N), layout);
+  layout.resize(keepPlacesBelow(layout.data(), layout.size(), 0, eightCharacterLimit(run)));
 }
 
 }  // namespace

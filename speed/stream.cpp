@@ -212,20 +212,6 @@ class ChunkBuffers {
   std::size_t bytes_;
 };
 
-// Keeps the first `limit - first` printable bytes (0x20 and up) of out[0, size), whose first
-// printable byte is number `first` of the output; returns the new size. Only deciphered runs of
-// eight characters lose some.
-std::size_t keepPrintables(char* out, std::size_t size, std::uint64_t first, std::uint64_t limit) {
-  std::size_t kept = 0;
-  std::uint64_t index = first;
-  for (std::size_t i = 0; i < size; ++i) {
-    const bool printable = static_cast<unsigned char>(out[i]) >= kSpaceByte;
-    if (printable && index++ >= limit) continue;
-    out[kept++] = out[i];
-  }
-  return kept;
-}
-
 struct ChunkPlace {
   std::uint64_t firstPrintable = 0;  // the index of its first printable 16-bit value in the run
   std::uint64_t printables = 0;      // how many it writes before the eight-character rule
@@ -529,7 +515,7 @@ Result<std::size_t, StreamError> StreamRun::transform(std::size_t c, char* buffe
     }
   }
   if (place.firstPrintable + place.printables > printableLimit_) {
-    size = keepPrintables(out, size, place.firstPrintable, printableLimit_);
+    size = keepPlacesBelow(out, size, place.firstPrintable, printableLimit_);
   }
   return size;
 }
