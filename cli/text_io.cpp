@@ -38,30 +38,35 @@ Utf8Status Utf8Reader::feed(std::string_view piece) {
       if (c == kLf && desktop && !afterCr_) out[used++] = kCr;
       out[used++] = c;
       afterCr_ = c == kCr;
-    } else if (pending_ == 0) {
-      const utf8::Lead lead = utf8::leadByte(c);
-      if (lead.length == 0) {
-        out_.resize(used);
-        return fail(consumed_ + i);
-      }
-      sequenceStart_ = consumed_ + i;
-      pending_ = static_cast<int>(lead.length) - 1;
-      codePoint_ = lead.bits;
-      nextLow_ = lead.low;
-      nextHigh_ = lead.high;
-    } else if (c < nextLow_ || c > nextHigh_) {
+    } else if (!takeSequenceByte(c, consumed_ + i)) {
       out_.resize(used);
-      return fail(sequenceStart_);
-    } else {
-      codePoint_ = (codePoint_ << 6) | (c & 0x3F);
-      nextLow_ = 0x80;
-      nextHigh_ = 0xBF;
-      if (--pending_ == 0) used = appendCodePoint(out, used);
+      return fail(pending_ == 0 ? consumed_ + i : sequenceStart_);
+    } else if (pending_ == 0) {
+      used = appendCodePoint(out, used);  // a lead leaves at least one byte pending
     }
   }
   out_.resize(used);
   consumed_ += size;
   return {};
+}
+
+bool Utf8Reader::takeSequenceByte(unsigned char c, std::uint64_t offset) {
+  if (pending_ == 0) {
+    const utf8::Lead lead = utf8::leadByte(c);
+    if (lead.length == 0) return false;
+    sequenceStart_ = offset;
+    pending_ = static_cast<int>(lead.length) - 1;
+    codePoint_ = lead.bits;
+    nextLow_ = lead.low;
+    nextHigh_ = lead.high;
+    return true;
+  }
+  if (c < nextLow_ || c > nextHigh_) return false;
+  codePoint_ = (codePoint_ << 6) | (c & 0x3F);
+  nextLow_ = 0x80;
+  nextHigh_ = 0xBF;
+  --pending_;
+  return true;
 }
 
 std::size_t Utf8Reader::appendCodePoint(char16_t* out, std::size_t used) {

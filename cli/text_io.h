@@ -49,6 +49,9 @@ class Utf8Reader {
 
  private:
   Utf8Error fail(std::uint64_t offset);
+  // Takes a byte from 80 up, at `offset` of the input: the lead of a sequence where none is
+  // pending, else its next byte. False where the bytes so far are no valid sequence.
+  bool takeSequenceByte(unsigned char c, std::uint64_t offset);
   // Writes the finished sequence's character at out[used]; returns the new `used`.
   std::size_t appendCodePoint(char16_t* out, std::size_t used);
 
