@@ -5,7 +5,7 @@
 // The rules that shape a message beyond its characters' transform: what is dropped at its ends,
 // how many characters are deciphered, and which of them a run of eight loses. Written once for
 // the in-memory pipelines, which hold a 16-bit text, and the streaming form, which reads UTF-8
-// bytes across blocks with Web Fix's spaces and the desktop line breaks still in them.
+// bytes across blocks with Web Fix's spaces and LF line breaks still in them.
 //
 // A line break is the pair CR LF; a lone CR or LF is only a control character.
 
@@ -49,7 +49,7 @@ struct EndsRules {
   // the LF of a line break.
   bool dropSpaces = false;
   // Every LF is a whole line break, with the CR right before it if there is one: UTF-8 read with
-  // the desktop translation, which makes CR LF of each LF and of each CR LF.
+  // the line-break translation, which makes CR LF of each LF and of each CR LF.
   bool lfIsLineBreak = false;
   // Decryption: a text that does not end in a line break gets one.
   bool finalLineBreak = false;

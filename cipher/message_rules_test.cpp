@@ -20,7 +20,7 @@ std::u16string settledByTheSteps(std::u16string text, bool finalLineBreak) {
   return text;
 }
 
-// ASCII bytes as the cipher reads them: with the desktop translation an LF becomes CR LF unless
+// ASCII bytes as the cipher reads them: with the line-break translation an LF becomes CR LF unless
 // a CR stands before it; under Web Fix the spaces go.
 std::u16string read(std::string_view bytes, EndsRules rules) {
   std::u16string text;

@@ -16,7 +16,7 @@ Utf8Status Utf8Reader::feed(std::string_view piece) {
   if (failed_) return Utf8Error{errorOffset_};
   const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t size = piece.size();
-  const bool desktop = lineBreaks_ == LineBreaks::kDesktop;
+  const bool translated = lineBreaks_ == LineBreaks::kTranslated;
 
   // Decoding writes into `out_` directly, grown a chunk at a time (so that the zeros that
   // growing writes are still in the cache when they are overwritten) whenever less is left than
@@ -35,7 +35,7 @@ Utf8Status Utf8Reader::feed(std::string_view piece) {
     }
     const unsigned char c = in[i];
     if (pending_ == 0 && c < 0x80) {
-      if (c == kLf && desktop && !afterCr_) out[used++] = kCr;
+      if (c == kLf && translated && !afterCr_) out[used++] = kCr;
       out[used++] = c;
       afterCr_ = c == kCr;
     } else if (!takeSequenceByte(c, consumed_ + i)) {

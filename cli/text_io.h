@@ -13,7 +13,7 @@
 // short, an overlong form, an encoded surrogate (U+D800..U+DFFF) or a value above U+10FFFF. A
 // byte-order mark is an ordinary character (U+FEFF). A NUL byte is the control character 0.
 //
-// Example: with LineBreaks::kDesktop the bytes "a\nb\r\n" read as u"a\r\nb\r\n".
+// Example: with LineBreaks::kTranslated the bytes "a\nb\r\n" read as u"a\r\nb\r\n".
 
 #include <cstddef>
 #include <cstdint>
@@ -69,7 +69,7 @@ class Utf8Reader {
 };
 
 // Decodes a whole input at once.
-// Example: decodeUtf8("a\nb", LineBreaks::kDesktop).value() == u"a\r\nb", and
+// Example: decodeUtf8("a\nb", LineBreaks::kTranslated).value() == u"a\r\nb", and
 // decodeUtf8("ab\xff", LineBreaks::kExact).error().offset == 2.
 Result<std::u16string, Utf8Error> decodeUtf8(std::string_view bytes, LineBreaks lineBreaks);
 

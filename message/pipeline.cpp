@@ -21,19 +21,19 @@ void keepEnds(std::u16string& text, const Ends& ends) {
 }
 
 // Transforms the layout where it stands, advancing the step at each printable character.
-void transformLayout(const LayoutCipher& form, std::u16string& layout) {
-  brelix::transformLayout(form, layout.data(), layout.size(), 0);
+void transformLayout(const LayoutCipher& tables, std::u16string& layout) {
+  brelix::transformLayout(tables, layout.data(), layout.size(), 0);
 }
 
 // Edits, folds and enciphers every printable character of the layout where it stands: a grave
 // accent becomes the apostrophe (a no-op on an edited message), then "~" and everything above
 // it fold to the grave accent, so every printable character is one of GAS.
 void encipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& layout) {
-  transformLayout(encipherForm(schedule, N), layout);
+  transformLayout(encipherTables(schedule, N), layout);
 }
 
 void decipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& layout) {
-  transformLayout(decipherForm(schedule, N), layout);
+  transformLayout(decipherTables(schedule, N), layout);
   if (!underEightCharacterRule(N)) return;
   std::u16string run;
   for (char16_t c : layout) {

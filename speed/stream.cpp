@@ -39,7 +39,7 @@ constexpr std::size_t kLargestHeldChunk = std::size_t{1} << 19;
 struct Direction {
   bool decrypt = false;
   bool webFix = false;  // decryption only
-  bool desktop = false;
+  bool translateLineBreaks = false;
 };
 
 using utf8::isContinuation;
@@ -130,7 +130,7 @@ struct Chunk {
 struct ChunkPlan {
   std::vector<Chunk> chunks;
   // Copies of the few characters that straddle two blocks; a deque keeps them in place.
-  std::deque<std::string> bridges;
+  std::deque<std::string> straddlers;
   std::size_t largest = 0;
 };
 
@@ -174,11 +174,11 @@ ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes,
         // The character straddles the blocks: the chunk ends before it, and a copy of it makes a
         // chunk of its own.
         if (lead > pos) add(bytes.address(pos), pos, lead);
-        std::string bridge;
+        std::string straddler;
         for (std::uint64_t at = lead; at < stop; ++at)
-          bridge.push_back(static_cast<char>(bytes.at(at)));
-        plan.bridges.push_back(std::move(bridge));
-        add(plan.bridges.back().data(), lead, stop);
+          straddler.push_back(static_cast<char>(bytes.at(at)));
+        plan.straddlers.push_back(std::move(straddler));
+        add(plan.straddlers.back().data(), lead, stop);
         pos = stop;
         continue;
       }
@@ -270,24 +270,25 @@ class StreamRun {
         dayKey_(dayKey),
         sink_(sink),
         options_(options),
-        writing_{direction.decrypt && direction.webFix, direction.desktop} {}
+        transformRules_{direction.decrypt && direction.webFix, direction.translateLineBreaks} {}
 
   StreamStatus run();
 
  private:
-  // The phases of a run, in order. Cut: the ends settled and what lies between cut into chunks;
-  // returns how many threads the run takes. Scan (pass 1): every chunk checked and counted.
-  // Place: N, the transform's tables, the eight-character rule and each chunk's first step and
-  // place in the output. Write (pass 2): every chunk transformed into its place.
-  unsigned cut();
+  // The phases of a run, in order. Cut: the ends settled, the threads that the text between them
+  // takes counted (threads_) and the text cut into chunks for them. Scan (pass 1): every chunk
+  // checked and counted. Place: N, the transform's tables, the eight-character rule and each
+  // chunk's first step and place in the output. Write (pass 2): every chunk transformed into its
+  // place.
+  void cut();
   StreamStatus scan(WorkerTeam& team);
   StreamStatus place();
   StreamStatus write(WorkerTeam& team);
 
   unsigned threadsFor(std::uint64_t size) const;
   std::size_t chunkSizeFor(std::uint64_t size, unsigned threads) const;
-  void passedOver(const Chunk& chunk) const {
-    if (input_.passedOver) input_.passedOver(chunk.offset, chunk.offset + chunk.size);
+  void doneWith(const Chunk& chunk) const {
+    if (input_.doneWith) input_.doneWith(chunk.offset, chunk.offset + chunk.size);
   }
   // The chunk's bytes: where they lie, or read into `buffer` (a ChunkBuffers one). Read again
   // for the second pass (`again`), with the byte after them where it is still to be checked.
@@ -314,13 +315,14 @@ class StreamRun {
   std::u16string_view dayKey_;
   StreamSink& sink_;
   StreamOptions options_;
-  Utf8Writing writing_;
+  TransformRules transformRules_;
 
   Ends ends_;
+  unsigned threads_ = 1;
   ChunkPlan plan_;
   std::vector<Utf8Scan> scans_;  // pass 1's, by chunk
   std::vector<ChunkPlace> places_;
-  LayoutCipher form_;
+  LayoutCipher tables_;
   mutable std::optional<ChunkBuffers> inBuffers_;  // each thread's, for both passes
   std::uint64_t printableLimit_ = 0;               // printable values beyond it give nothing
   std::uint64_t outputSize_ = 0;
@@ -331,27 +333,26 @@ StreamStatus StreamRun::run() {
   if (Result<KeySchedule> check = buildKeySchedule(state_, 0, groupKey_, dayKey_); !check.ok()) {
     return keyRefused(check.error());
   }
-  const unsigned threads = cut();
+  cut();
   if (bytes_.failed()) return streamFailure(StreamError::Kind::kReadFailed);
   // One team for both passes: its workers wait between them on the cores where they ran.
-  WorkerTeam team(threads);
+  WorkerTeam team(threads_);
   if (StreamStatus scanned = scan(team); !scanned.ok()) return scanned;
   if (StreamStatus placed = place(); !placed.ok()) return placed;
   return write(team);
 }
 
-unsigned StreamRun::cut() {
+void StreamRun::cut() {
   EndsRules rules;
   rules.dropSpaces = direction_.webFix;
-  rules.lfIsLineBreak = direction_.desktop;
+  rules.lfIsLineBreak = direction_.translateLineBreaks;
   rules.finalLineBreak = direction_.decrypt;
   ends_ = settleEnds(bytes_, rules);
   const std::uint64_t range = ends_.cut - ends_.begin;
-  const unsigned threads = threadsFor(range);
-  plan_ = planChunks(bytes_, ends_, chunkSizeFor(range, threads), input_.counts);
+  threads_ = threadsFor(range);
+  plan_ = planChunks(bytes_, ends_, chunkSizeFor(range, threads_), input_.counts);
   // Settling the ends and cutting the chunks read bytes all over the input.
-  if (input_.passedOver && bytes_.size() != 0) input_.passedOver(0, bytes_.size());
-  return threads;
+  if (input_.doneWith && bytes_.size() != 0) input_.doneWith(0, bytes_.size());
 }
 
 StreamStatus StreamRun::scan(WorkerTeam& team) {
@@ -368,7 +369,7 @@ StreamStatus StreamRun::scan(WorkerTeam& team) {
       toScan.push_back(c);
     } else {
       scans_[c].counts = *plan_.chunks[c].counted;
-      passedOver(plan_.chunks[c]);
+      doneWith(plan_.chunks[c]);
     }
   }
   team.forEach(toScan.size(), [&](unsigned w, std::size_t i) {
@@ -378,7 +379,7 @@ StreamStatus StreamRun::scan(WorkerTeam& team) {
         chunkBytes(c, bytes_.readAtOffsets() ? buffers.get(w) : nullptr, false);
     if (!chunk.ok()) return failure.set(chunk.error(), c);
     scans_[c] = scanUtf8(chunk.value(), plan_.chunks[c].next);
-    passedOver(plan_.chunks[c]);
+    doneWith(plan_.chunks[c]);
   });
   if (StreamStatus failed = failure.status(); !failed.ok()) return failed;
   for (std::size_t c = 0; c < count; ++c) {
@@ -395,8 +396,8 @@ StreamStatus StreamRun::place() {
   Result<KeySchedule> schedule =
       buildKeySchedule(state_, static_cast<std::size_t>(N), groupKey_, dayKey_);
   if (!schedule.ok()) return keyRefused(schedule.error());
-  form_ = direction_.decrypt ? decipherForm(schedule.value(), static_cast<std::size_t>(N))
-                             : encipherForm(schedule.value(), static_cast<std::size_t>(N));
+  tables_ = direction_.decrypt ? decipherTables(schedule.value(), static_cast<std::size_t>(N))
+                               : encipherTables(schedule.value(), static_cast<std::size_t>(N));
   printableLimit_ = N;
   if (direction_.decrypt && underEightCharacterRule(N)) {
     const Result<std::uint64_t, StreamError> limit = eightCharacterRunLimit();
@@ -458,9 +459,11 @@ std::uint64_t StreamRun::countPlaces() {
     const Utf8Counts& counts = scans_[c].counts;
     ChunkPlace& place = places_[c];
     place.firstPrintable = N;
-    place.printables = printablesAfterWebFix(counts.printable, counts.spaces, writing_.dropSpaces);
+    place.printables =
+        printablesAfterWebFix(counts.printable, counts.spaces, transformRules_.dropSpaces);
     N += place.printables;
-    const std::uint64_t controls = counts.controls - (writing_.crLfAsLf ? counts.crBeforeLf : 0);
+    const std::uint64_t controls =
+        counts.controls - (transformRules_.crLfAsLf ? counts.crBeforeLf : 0);
     place.transformed = place.printables + controls;
     place.outputSize = place.transformed;
   }
@@ -496,12 +499,12 @@ Result<std::size_t, StreamError> StreamRun::transform(std::size_t c, char* buffe
                                                       char* out) const {
   const Chunk& chunk = plan_.chunks[c];
   const ChunkPlace& place = places_[c];
-  const std::size_t step = form_.period == 0 ? 0 : place.firstPrintable % form_.period;
+  const std::size_t step = tables_.period == 0 ? 0 : place.firstPrintable % tables_.period;
   const Result<std::string_view, StreamError> bytes = chunkBytes(c, buffer, true);
   if (!bytes.ok()) return bytes.error();
   std::size_t size = 0;
   if (chunk.data != nullptr) {
-    size = transformUtf8(form_, writing_, bytes.value(), chunk.next, step, out);
+    size = transformUtf8(tables_, transformRules_, bytes.value(), chunk.next, step, out);
   } else {
     // Another program may have written into the file since the first pass: its output would
     // fit neither the text counted nor the text read now. The digest, taken as the chunk is
@@ -509,7 +512,8 @@ Result<std::size_t, StreamError> StreamRun::transform(std::size_t c, char* buffe
     // size written is checked too, so that even a change that the digest misses never writes
     // outside the chunk's place.
     Utf8Digest now;
-    size = digestAndTransformUtf8(form_, writing_, bytes.value(), chunk.next, step, out, &now);
+    size = digestAndTransformUtf8(tables_, transformRules_, bytes.value(), chunk.next, step, out,
+                                  &now);
     if (now != scans_[c].digest || size != place.transformed) {
       return streamFailure(StreamError::Kind::kInputChanged, chunk.offset);
     }
@@ -531,7 +535,7 @@ StreamStatus StreamRun::writeAtOffsets(WorkerTeam& team) {
       const Result<std::size_t, StreamError> size =
           transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, out.get(w));
       if (!size.ok()) return failure.set(size.error(), c);
-      passedOver(plan_.chunks[c]);
+      doneWith(plan_.chunks[c]);
       if (size.value() == 0) continue;
       const SinkStatus written = sink_.write(places_[c].outputOffset, {out.get(w), size.value()});
       if (!written.ok()) return failure.set(sinkFailed(written), c);
@@ -546,7 +550,7 @@ StreamStatus StreamRun::writeInOrder(WorkerTeam& team) {
   const auto make = [&](unsigned w, std::size_t c, char* into) -> std::optional<std::size_t> {
     const Result<std::size_t, StreamError> size =
         transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, into);
-    passedOver(plan_.chunks[c]);
+    doneWith(plan_.chunks[c]);
     if (size.ok()) return size.value();
     failure.set(size.error(), c);
     return std::nullopt;
@@ -566,7 +570,7 @@ StreamStatus StreamRun::writeInOrder(WorkerTeam& team) {
 
 std::string_view StreamRun::finalLineBreak() const {
   if (!ends_.addLineBreak) return {};
-  return direction_.desktop ? "\n" : "\r\n";
+  return direction_.translateLineBreaks ? "\n" : "\r\n";
 }
 
 }  // namespace
@@ -575,7 +579,7 @@ StreamStatus encryptStream(const CipherState& state, const StreamInput& input,
                            LineBreaks lineBreaks, std::u16string_view groupKey,
                            std::u16string_view dayKey, StreamSink& sink,
                            const StreamOptions& options) {
-  const Direction direction{false, false, lineBreaks == LineBreaks::kDesktop};
+  const Direction direction{false, false, lineBreaks == LineBreaks::kTranslated};
   return StreamRun(state, input, direction, groupKey, dayKey, sink, options).run();
 }
 
@@ -583,7 +587,7 @@ StreamStatus decryptStream(const CipherState& state, const StreamInput& input,
                            LineBreaks lineBreaks, bool webFix, std::u16string_view groupKey,
                            std::u16string_view dayKey, StreamSink& sink,
                            const StreamOptions& options) {
-  const Direction direction{true, webFix, lineBreaks == LineBreaks::kDesktop};
+  const Direction direction{true, webFix, lineBreaks == LineBreaks::kTranslated};
   return StreamRun(state, input, direction, groupKey, dayKey, sink, options).run();
 }
 

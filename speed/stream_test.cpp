@@ -39,7 +39,7 @@ const Keys& keys() {
 
 struct Setting {
   bool decrypt = false;
-  LineBreaks lineBreaks = LineBreaks::kDesktop;
+  LineBreaks lineBreaks = LineBreaks::kTranslated;
   bool webFix = false;
 };
 
@@ -51,9 +51,9 @@ std::string describe(const Setting& s) {
 
 const std::vector<Setting>& allSettings() {
   static const std::vector<Setting> settings = {
-      {false, LineBreaks::kDesktop, false}, {false, LineBreaks::kExact, false},
-      {true, LineBreaks::kDesktop, true},   {true, LineBreaks::kExact, true},
-      {true, LineBreaks::kDesktop, false},  {true, LineBreaks::kExact, false},
+      {false, LineBreaks::kTranslated, false}, {false, LineBreaks::kExact, false},
+      {true, LineBreaks::kTranslated, true},   {true, LineBreaks::kExact, true},
+      {true, LineBreaks::kTranslated, false},  {true, LineBreaks::kExact, false},
   };
   return settings;
 }
@@ -180,7 +180,7 @@ BytePipelineOutcome streamed(std::string_view bytes, const Setting& s, const Sha
   StreamInput input;
   input.blocks = blocks;
   input.counts = counts;
-  input.passedOver = [&](std::uint64_t begin, std::uint64_t end) {
+  input.doneWith = [&](std::uint64_t begin, std::uint64_t end) {
     std::lock_guard lock(mutex);
     EXPECT_LE(begin, end);
     EXPECT_LE(end, bytes.size());
@@ -348,7 +348,7 @@ TEST(StreamTest, EdgeCasesAloneAndInsideOtherTextAtEveryChunkEdge) {
 // nothing, wherever the chunks end.
 TEST(StreamTest, EightCharacterRunsLoseTheirTrailingSpaces) {
   const Setting encrypt;
-  const Setting decrypt{true, LineBreaks::kDesktop, true};
+  const Setting decrypt{true, LineBreaks::kTranslated, true};
   const std::string cipher = reference("abc     ", encrypt).output;
   ASSERT_EQ(reference(cipher, decrypt).output, "abc\n");
   std::vector<Shape> shapes = edgeShapes();
@@ -492,7 +492,7 @@ TEST(StreamTest, AFailingSinkEndsTheRun) {
   options.threadUnit = 0;
   for (int accepted : {-1, 0, 3}) {
     RefusingSink sink(accepted);
-    const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
+    const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kTranslated,
                                               keys().group, keys().day, sink, options);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().kind, StreamError::Kind::kSinkFailed);
@@ -531,7 +531,7 @@ TEST(StreamTest, AFailedReadEndsTheRunWithNothingWritten) {
       };
       const StreamOptions options = chunksOf1000(3);
       CollectingSink sink(atOffsets);
-      const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
+      const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kTranslated,
                                                 keys().group, keys().day, sink, options);
       ASSERT_FALSE(status.ok()) << "reads fail from " << failFrom;
       EXPECT_EQ(status.error().kind, StreamError::Kind::kReadFailed);
@@ -581,7 +581,7 @@ TEST(StreamTest, AFileChangedBetweenThePassesEndsTheRun) {
           std::function<void()> change_;
         } sink(atOffsets, [&] { file[change.at] = change.to; });
         const StreamOptions options = chunksOf1000(threads);
-        const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
+        const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kTranslated,
                                                   keys().group, keys().day, sink, options);
         const std::string where =
             "byte " + std::to_string(change.at) + ", " + std::to_string(threads) + " threads";
@@ -611,7 +611,7 @@ TEST(StreamTest, AnExceptionOnAWorkerReachesTheCaller) {
       };
       const StreamOptions options = chunksOf1000(8);
       CollectingSink sink(atOffsets);
-      EXPECT_THROW(static_cast<void>(encryptStream(keys().state, input, LineBreaks::kDesktop,
+      EXPECT_THROW(static_cast<void>(encryptStream(keys().state, input, LineBreaks::kTranslated,
                                                    keys().group, keys().day, sink, options)),
                    std::bad_alloc);
     }
@@ -628,10 +628,10 @@ TEST(StreamTest, ARefusedKeyFailsBeforeTheInputIsRead) {
   bool read = false;
   StreamInput input;
   input.blocks = {&block, 1};
-  input.passedOver = [&](std::uint64_t, std::uint64_t) { read = true; };
+  input.doneWith = [&](std::uint64_t, std::uint64_t) { read = true; };
   CollectingSink sink(false);
   const StreamStatus status =
-      decryptStream(state, input, LineBreaks::kDesktop, true, group, day, sink);
+      decryptStream(state, input, LineBreaks::kTranslated, true, group, day, sink);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, StreamError::Kind::kKeyRefused);
   EXPECT_EQ(status.error().key, CipherError::kGroupKeyTooLong);
@@ -645,7 +645,7 @@ TEST(StreamTest, ASmallMessageIsOnePiece) {
   const std::string text = "Meet me at the bridge.\n";
   const std::string_view block = text;
   RefusingSink sink(100);
-  ASSERT_TRUE(encryptStream(keys().state, oneBlock(block), LineBreaks::kDesktop, keys().group,
+  ASSERT_TRUE(encryptStream(keys().state, oneBlock(block), LineBreaks::kTranslated, keys().group,
                             keys().day, sink)
                   .ok());
   EXPECT_EQ(sink.writes(), 1);
