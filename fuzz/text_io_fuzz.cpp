@@ -171,25 +171,10 @@ void checkWrite(std::u16string_view text, LineBreaks lineBreaks) {
   BRELIX_FUZZ_CHECK(back == expected);
 }
 
-void checkTextIo(const std::uint8_t* data, std::size_t size) {
-  FuzzInput input(data, size);
-  const std::uint8_t head = input.takeByte();
-  const LineBreaks lineBreaks = head & 1 ? LineBreaks::kExact : LineBreaks::kTranslated;
-  std::vector<std::size_t> cuts((head >> 1) & 7);
-  for (std::size_t& cut : cuts) cut = input.takeByte();
-  const std::string_view bytes = input.restBytes();
-
-  const Decoded expected = referenceDecode(bytes, lineBreaks);
-  const Result<std::u16string, Utf8Error> whole = decodeUtf8(bytes, lineBreaks);
-  const bool ok = whole.ok();
-  BRELIX_FUZZ_CHECK(ok == !expected.errorOffset.has_value());
-  if (ok) {
-    BRELIX_FUZZ_CHECK(whole.value() == expected.text);
-  } else {
-    BRELIX_FUZZ_CHECK(whole.error().offset == *expected.errorOffset);
-  }
-
-  // The result does not depend on where the input is cut.
+// The result does not depend on where the input is cut.
+void checkPieces(std::string_view bytes, const std::vector<std::size_t>& cuts,
+                 LineBreaks lineBreaks, const Decoded& expected) {
+  const bool ok = !expected.errorOffset.has_value();
   std::u16string pieces = u"kept";
   Utf8Reader reader(lineBreaks, pieces);
   Utf8Status fed;
@@ -210,6 +195,27 @@ void checkTextIo(const std::uint8_t* data, std::size_t size) {
     const Utf8Status more = reader.feed("a");
     BRELIX_FUZZ_CHECK(!more.ok() && more.error().offset == *expected.errorOffset);
   }
+}
+
+void checkTextIo(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input(data, size);
+  const std::uint8_t head = input.takeByte();
+  const LineBreaks lineBreaks = head & 1 ? LineBreaks::kExact : LineBreaks::kTranslated;
+  std::vector<std::size_t> cuts((head >> 1) & 7);
+  for (std::size_t& cut : cuts) cut = input.takeByte();
+  const std::string_view bytes = input.restBytes();
+
+  const Decoded expected = referenceDecode(bytes, lineBreaks);
+  const Result<std::u16string, Utf8Error> whole = decodeUtf8(bytes, lineBreaks);
+  const bool ok = whole.ok();
+  BRELIX_FUZZ_CHECK(ok == !expected.errorOffset.has_value());
+  if (ok) {
+    BRELIX_FUZZ_CHECK(whole.value() == expected.text);
+  } else {
+    BRELIX_FUZZ_CHECK(whole.error().offset == *expected.errorOffset);
+  }
+
+  checkPieces(bytes, cuts, lineBreaks, expected);
 
   if (ok) {
     std::string written = encodeUtf8(whole.value(), lineBreaks);
