@@ -494,54 +494,22 @@ TEST_F(CliTest, UnwritableOutputIsAnError) {
   EXPECT_EQ(outcome.out, QByteArray());
 }
 
-// Loading Qt takes longer than enciphering a short message, and brelix-cli needs it only to read
-// a settings file: without one it starts without Qt.
-TEST_F(CliTest, QtIsLoadedOnlyToReadASettingsFile) {
+// Loading Qt takes longer than enciphering a short message: brelix-cli reads its settings file
+// without it, as it runs without one.
+TEST_F(CliTest, QtIsNeverLoaded) {
   const auto loadsQt = [&] {
     const Outcome outcome = run({QStringLiteral("encrypt")}, kMessage, {{"LD_DEBUG", "files"}});
     EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    // The dynamic linker's report, which shows that it was asked at all.
+    EXPECT_TRUE(outcome.err.contains("libc.so")) << outcome.err.toStdString();
     return outcome.err.contains("libQt6Core");
   };
   EXPECT_FALSE(loadsQt());
   writeSettings("InitialGroupKey=Set key\n");
-  EXPECT_TRUE(loadsQt());
+  EXPECT_FALSE(loadsQt());
+  EXPECT_EQ(run({QStringLiteral("encrypt")}, kMessage).out,
+            engineCipherText(kMessage, u"Set key", u"Fri; 08/6"));
 }
-
-#if !BRELIX_CLI_UNDER_QEMU
-// The settings reader lies beside the program as the install lays it out; a copy of the program
-// without it still runs without a settings file, and with one says what is missing.
-TEST_F(CliTest, AMissingSettingsReaderIsAClearError) {
-  const QString copy = home_.filePath(QStringLiteral("bin/brelix-cli"));
-  ASSERT_TRUE(QDir(home_.path()).mkpath(QStringLiteral("bin")));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(BRELIX_CLI), copy));
-  const auto runCopy = [&] {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       home_.filePath(QStringLiteral(".config")));
-    environment.remove(QStringLiteral("BRELIX_GROK"));
-    environment.remove(QStringLiteral("BRELIX_KOD"));
-    process.setProcessEnvironment(environment);
-    process.start(copy, {QStringLiteral("encrypt")});
-    EXPECT_TRUE(process.waitForStarted());
-    process.write(kMessage);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return Outcome{process.exitCode(), process.readAllStandardOutput(),
-                   process.readAllStandardError()};
-  };
-  const Outcome alone = runCopy();
-  EXPECT_EQ(alone.status, 0) << alone.err.toStdString();
-  EXPECT_EQ(alone.out, engineCipherText(kMessage, u"Heron#2", u"Fri; 08/6"));
-  writeSettings("InitialGroupKey=Set key\n");
-  const Outcome refused = runCopy();
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(refused.out.isEmpty());
-  EXPECT_TRUE(refused.err.startsWith("brelix-cli: cannot load the settings reader "))
-      << refused.err.toStdString();
-  EXPECT_EQ(refused.err.count('\n'), 1);
-}
-#endif
 
 TEST_F(CliTest, HelpAndVersion) {
   const Outcome version = run({QStringLiteral("--version")});

@@ -11,11 +11,20 @@
 
 #include "cipher/key_role.h"
 #include "cli/file_descriptor.h"
-#include "cli/settings_reader.h"
 #include "cli/text_io.h"
+#include "settings/key_settings.h"
 
 namespace brelix {
 namespace {
+
+// The settings file as brelix-cli names it, quoted as every file name is, and the key's name
+// when a refusal or a key is of one key's value: "'/home/ada/.config/Brelix/brelix.conf'
+// [InitialGroupKey]".
+std::string settingWhere(const std::string& file, std::optional<KeyRole> key) {
+  std::string where = quoteName(file);
+  if (key) where += " [" + std::string(keySetting(*key).name) + "]";
+  return where;
+}
 
 CliError invalidUtf8(const std::string& where, std::uint64_t offset) {
   return {kExitRefused, where + ": invalid UTF-8 at byte offset " + std::to_string(offset)};
@@ -90,8 +99,11 @@ Result<Key, CliError> readKey(KeyRole role, const std::string& path) {
     return key;
   }
 
-  Result<InitialKey, CliError> setting = readInitialKeyFromSettings(role);
-  if (!setting.ok()) return setting.error();
+  Result<InitialKey, SettingsError> setting = readInitialKey(role);
+  if (!setting.ok()) {
+    const SettingsError& error = setting.error();
+    return CliError{kExitRefused, settingWhere(error.file, error.key) + ": " + causeText(error)};
+  }
   return Key{std::move(setting.value().text), settingWhere(setting.value().file, role)};
 }
 

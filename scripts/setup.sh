@@ -221,6 +221,12 @@ case "${1:-}" in
     shift
     install_packages
     build
+    # Without a display Qt can only abort; say what was built and where to start it instead.
+    if [ -x "$build_dir/app/brelix" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+      echo "setup.sh: built; no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+      echo "setup.sh: start $build_dir/app/brelix from a desktop session, or use $build_dir/cli/brelix-cli." >&2
+      exit 1
+    fi
     exec "$(main_program)" "$@"
     ;;
   test)

@@ -2,110 +2,101 @@
 // SPDX-License-Identifier: MIT
 #include "settings/key_settings.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
-#include <QString>
-#include <QStringDecoder>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include "cipher/alphabet.h"
+#include "cipher/key_role.h"
+#include "settings/ini_file.h"
 
 namespace brelix {
 namespace {
 
-QString fromView(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t';
-}
-
-QByteArray trimmed(const QByteArray& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && isSpace(text[begin])) ++begin;
-  while (end > begin && isSpace(text[end - 1])) --end;
-  return text.mid(begin, end - begin);
-}
-
-// The raw text after "name=" on the last line of the file's General section (the lines before
-// any section header belong to it too) that sets `name`, as the file holds it: QSettings keeps
-// the last one. A backslash at the end of a line continues the line, as in QSettings.
-std::optional<QByteArray> rawValue(const QByteArray& file, std::string_view name) {
-  const QByteArray key(name.data(), static_cast<qsizetype>(name.size()));
-  std::optional<QByteArray> found;
-  bool general = true;
-  qsizetype i = 0;
-  while (i < file.size()) {
-    QByteArray line;
-    while (i < file.size() && file[i] != '\n' && file[i] != '\r') {
-      if (file[i] == '\\' && i + 1 < file.size()) {
-        line += file[i++];
-        const char next = file[i++];
-        line += next;
-        // An escaped CR LF is one line end.
-        if (next == '\r' && i < file.size() && file[i] == '\n') line += file[i++];
-        continue;
-      }
-      line += file[i++];
-    }
-    ++i;
-    const QByteArray text = trimmed(line);
-    if (text.startsWith('[')) {
-      const qsizetype close = text.indexOf(']');
-      general = trimmed(text.mid(1, close < 0 ? -1 : close - 1))
-                    .compare("General", Qt::CaseInsensitive) == 0;
-      continue;
-    }
-    const qsizetype equals = text.indexOf('=');
-    if (!general || equals < 0 || trimmed(text.left(equals)) != key) continue;
-    found = text.mid(equals + 1);
+// Closes the descriptor on every way out.
+class OpenFile {
+ public:
+  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+  ~OpenFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
   }
-  return found;
-}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int get() const { return descriptor_; }
 
-// True when the value holds a ";" that is not inside double quotes, where QSettings would cut the
-// value as the start of a comment. A comment after a value written whole in double quotes is
-// no cut.
-bool hasUnquotedSemicolon(const QByteArray& value) {
-  bool quoted = false;     // inside double quotes
-  bool sawQuotes = false;  // a part of the value was in double quotes
-  bool sawPlain = false;   // a part of the value was outside them
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    if (c == '\\') {
-      ++i;
-      sawPlain = sawPlain || !quoted;
-    } else if (c == '"') {
-      quoted = !quoted;
-      sawQuotes = true;
-    } else if (!quoted && c == ';') {
-      return sawPlain || !sawQuotes;
-    } else if (!quoted && !isSpace(c)) {
-      sawPlain = true;
-    }
+ private:
+  int descriptor_;
+};
+
+// Reads the file's bytes up to kSettingsFileLimit and one more into `content`, so that a file
+// that grew since its size was asked is not read whole either. Returns the system's reason
+// where it cannot be read.
+std::optional<std::string> readUpToLimit(int descriptor, std::string& content) {
+  char chunk[1 << 16];
+  while (content.size() <= static_cast<std::size_t>(kSettingsFileLimit)) {
+    const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::string(std::strerror(errno));
+    if (got == 0) break;
+    content.append(chunk, static_cast<std::size_t>(got));
   }
-  return false;
-}
-
-bool isValidUtf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decoder.decode(bytes);
-  return !decoder.hasError();
+  return std::nullopt;
 }
 
 }  // namespace
 
+std::optional<InitialKey> keyWithoutSettingsFile(KeyRole role) {
+  std::string file = settingsFilePath();
+  if (settingsFileExists(file)) return std::nullopt;
+  return InitialKey{std::u16string(keySetting(role).shippedDefault), std::move(file)};
+}
+
+const KeySetting& keySetting(KeyRole role) {
+  static constexpr KeySetting kGroup{kGroupKeySetting, kDefaultGroupKey};
+  static constexpr KeySetting kDay{kDayKeySetting, kDefaultDayKey};
+  return role == KeyRole::kGroup ? kGroup : kDay;
+}
+
+std::string causeText(const SettingsError& error) {
+  switch (error.cause) {
+    case SettingsCause::kNotRegularFile:
+      return "the settings file is not a regular file";
+    case SettingsCause::kUnreadable:
+      return error.detail.empty() ? "cannot read the settings file"
+                                  : "cannot read the settings file: " + error.detail;
+    case SettingsCause::kTooLarge:
+      return "the settings file is larger than 1 MiB, which two keys never need";
+    case SettingsCause::kNotUtf8:
+      return "the value is not valid UTF-8; save the settings file as UTF-8";
+    case SettingsCause::kUnquotedSemicolon: {
+      std::string text =
+          "the value holds a \";\" outside double quotes, where the settings file cuts it as a "
+          "comment; put the value in double quotes";
+      if (error.key) text += ", as in " + std::string(keySetting(*error.key).name) + "=\"...\"";
+      return text;
+    }
+    case SettingsCause::kNotSingleText:
+      return "the value is not a single text; put it in double quotes";
+    case SettingsCause::kKeyTooLong: {
+      if (!error.key) break;
+      const KeyRoleInfo& role = keyRole(*error.key);
+      return "the " + std::string(role.name) + " (" + std::string(role.label) +
+             ") is too long for the cipher; write a shorter key";
+    }
+  }
+  return "the setting cannot be used";
+}
+
 Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
   const KeySetting& setting = keySetting(role);
-  const std::string_view name = setting.name;
   if (std::optional<InitialKey> shipped = keyWithoutSettingsFile(role)) return *std::move(shipped);
   // A user's own file: no organisation-wide or system-wide file stands in for it.
   std::string file = settingsFilePath();
-  const QString path = QString::fromStdString(file);
   const auto refuseFile = [&](SettingsCause cause, std::string detail = {}) {
     return SettingsError{file, std::nullopt, cause, std::move(detail)};
   };
@@ -113,42 +104,42 @@ Result<InitialKey, SettingsError> readInitialKey(KeyRole role) {
     return SettingsError{file, role, cause, {}};
   };
 
-  const QFileInfo info(path);
-  // Opening a FIFO or a device for reading could wait for ever, or read without end.
-  if (!info.isFile()) return refuseFile(SettingsCause::kNotRegularFile);
-  // The size is asked before the file is opened, and the read stops one byte past the limit, so
-  // that a file that grows meanwhile is not read whole either (only QSettings, reading the file
-  // once more below, would meet a file that grew after this read).
-  if (info.size() > kSettingsFileLimit) return refuseFile(SettingsCause::kTooLarge);
-  QFile raw(path);
-  if (!raw.open(QIODevice::ReadOnly)) {
-    return refuseFile(SettingsCause::kUnreadable, raw.errorString().toStdString());
+  // Opening a FIFO or a device for reading could wait for ever, or read without end: it is
+  // refused before it is opened, and once more as opened (without waiting), should it have
+  // taken the file's place in between.
+  struct stat info = {};
+  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return refuseFile(SettingsCause::kNotRegularFile);
   }
-  const QByteArray content = raw.read(kSettingsFileLimit + 1);
-  if (content.size() > kSettingsFileLimit) return refuseFile(SettingsCause::kTooLarge);
+  if (info.st_size > kSettingsFileLimit) return refuseFile(SettingsCause::kTooLarge);
+  const OpenFile opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (opened.get() < 0) return refuseFile(SettingsCause::kUnreadable, std::strerror(errno));
+  if (::fstat(opened.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return refuseFile(SettingsCause::kNotRegularFile);
+  }
+  std::string content;
+  if (std::optional<std::string> reason = readUpToLimit(opened.get(), content)) {
+    return refuseFile(SettingsCause::kUnreadable, *std::move(reason));
+  }
+  if (content.size() > static_cast<std::size_t>(kSettingsFileLimit)) {
+    return refuseFile(SettingsCause::kTooLarge);
+  }
 
-  if (const std::optional<QByteArray> value = rawValue(content, name)) {
-    if (!isValidUtf8(*value)) return refuseValue(SettingsCause::kNotUtf8);
-    if (hasUnquotedSemicolon(*value)) return refuseValue(SettingsCause::kUnquotedSemicolon);
-  }
-
-  QSettings settings(path, QSettings::IniFormat);
-  if (settings.status() != QSettings::NoError) {
-    return refuseFile(settings.status() == QSettings::AccessError ? SettingsCause::kUnreadable
-                                                                  : SettingsCause::kMalformed);
-  }
-  const QVariant value = settings.value(fromView(name));
-  if (!value.isValid()) {
+  const IniSetting value = readIniSetting(content, setting.name);
+  // Refused rather than read as QSettings would: with U+FFFD for what is not UTF-8, or cut
+  // short at a ";".
+  if (value.found && !value.utf8) return refuseValue(SettingsCause::kNotUtf8);
+  if (value.found && value.cutShort) return refuseValue(SettingsCause::kUnquotedSemicolon);
+  if (value.kind == IniSetting::Kind::kAbsent) {
     return InitialKey{std::u16string(setting.shippedDefault), std::move(file)};
   }
-  if (value.typeId() != QMetaType::QString) return refuseValue(SettingsCause::kNotSingleText);
-  std::u16string text = value.toString().toStdU16String();
+  if (value.kind != IniSetting::Kind::kText) return refuseValue(SettingsCause::kNotSingleText);
   // The very rule by which the window refuses a key typed into its box: read anyway, the key
   // would stay in the box without a keyed alphabet, and every Encript would be refused.
-  if (!deriveKeyedAlphabet(initCipherState(), role, text).ok()) {
+  if (!deriveKeyedAlphabet(initCipherState(), role, value.text).ok()) {
     return refuseValue(SettingsCause::kKeyTooLong);
   }
-  return InitialKey{std::move(text), std::move(file)};
+  return InitialKey{value.text, std::move(file)};
 }
 
 }  // namespace brelix

@@ -3,9 +3,10 @@
 #pragma once
 
 // The only settings of Brelix: the initial group key and the initial key of the day, in the
-// user's settings file (QSettings, organisation "Brelix", application "brelix"; on Linux
-// ~/.config/Brelix/brelix.conf, or under an absolute $XDG_CONFIG_HOME: settings/settings_file.h).
-// They are read, never written.
+// user's settings file (QSettings' INI format, organisation "Brelix", application "brelix"; on
+// Linux ~/.config/Brelix/brelix.conf, or under an absolute $XDG_CONFIG_HOME:
+// settings/settings_file.h). They are read, never written, without Qt (settings/ini_file.h), by
+// the window and brelix-cli alike.
 //
 // A value that holds ";" or "," must be written in double quotes: unquoted, INI files take ";"
 // as the start of a comment and "," as a list separator. Such a value is refused rather than
@@ -57,7 +58,6 @@ struct InitialKey {
 enum class SettingsCause {
   kNotRegularFile,     // the file as a whole: a FIFO, a device, a folder
   kUnreadable,         // the file as a whole could not be opened or read
-  kMalformed,          // the file as a whole could not be parsed
   kTooLarge,           // the file as a whole is larger than kSettingsFileLimit
   kNotUtf8,            // the key's value
   kUnquotedSemicolon,  // the key's value holds a ";" outside double quotes
@@ -85,7 +85,7 @@ struct SettingsError {
 std::string causeText(const SettingsError& error);
 
 // The shipped default of `role`, where there is no settings file (settingsFileExists); nothing
-// where there is one. Needs no Qt: brelix-cli asks it before it loads the reader.
+// where there is one.
 std::optional<InitialKey> keyWithoutSettingsFile(KeyRole role);
 
 // Reads the initial key of `role`; without a settings file, or without the key in it, the

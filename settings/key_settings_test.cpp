@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/qsettings_key_reader.h"
+
 namespace brelix {
 namespace {
 
@@ -141,12 +143,20 @@ const Case kCases[] = {
      u"Fri; 08/6"},
 };
 
+// Each row by the reader and by the same reader done on QSettings, which must agree with it.
 TEST(KeySettingsTest, ReadsOrRefusesEachValueAsWritten) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const Settings settings;
     if (c.content) settings.write(*c.content);
     const Result<InitialKey, SettingsError> key = readInitialKey(c.role);
+    const Result<InitialKey, SettingsError> qt = testing::readInitialKeyWithQSettings(c.role);
+    ASSERT_EQ(key.ok(), qt.ok());
+    if (key.ok()) {
+      EXPECT_EQ(key.value().text, qt.value().text);
+    } else {
+      EXPECT_EQ(key.error(), qt.error());
+    }
     if (c.text) {
       ASSERT_TRUE(key.ok()) << causeText(key.error());
       EXPECT_EQ(key.value().text, *c.text);

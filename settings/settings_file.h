@@ -2,9 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Where the user's settings file lies, without Qt: brelix-cli asks before it loads the settings
-// reader (and with it Qt), which it needs only when the file is there, and the window reads the
-// file at the same path, so both programs always read one file.
+// Where the user's settings file lies, the same for both programs, so that they always read one
+// file.
 //
 // The file is the user's own one for organisation "Brelix", application "brelix", found by the
 // XDG Base Directory rules alone (Qt's lookup is not asked: before 6.8 it takes a relative
