@@ -372,8 +372,10 @@ StreamStatus StreamRun::scan(WorkerTeam& team) {
       doneWith(plan_.chunks[c]);
     }
   }
+  // Last chunk first: the second pass starts at the first, whose bytes the kernel then still
+  // has in the processor's shared cache, where the copy of a read takes them from faster.
   team.forEach(toScan.size(), [&](unsigned w, std::size_t i) {
-    const std::size_t c = toScan[i];
+    const std::size_t c = toScan[toScan.size() - 1 - i];
     if (failure.any()) return;
     const Result<std::string_view, StreamError> chunk =
         chunkBytes(c, bytes_.readAtOffsets() ? buffers.get(w) : nullptr, false);
