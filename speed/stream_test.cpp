@@ -356,8 +356,8 @@ TEST(StreamTest, EightCharacterRunsLoseTheirTrailingSpaces) {
   for (const char* message :
        {"abc     ", "a b c d ", "abcdef\n  ", "abcdef  \t", "        ", "ab \n\n  \r\nc   \n\n",
         "abcde\xF0\x9F\x98\x80 ", "\xC3\xA9      \t", "abcdefg ", "abcdefg \r"}) {
-    for (const Setting& form : {encrypt, Setting{false, LineBreaks::kExact, false}}) {
-      const std::string text = reference(message, form).output;
+    for (const Setting& setting : {encrypt, Setting{false, LineBreaks::kExact, false}}) {
+      const std::string text = reference(message, setting).output;
       expectSameAsInMemory(text, shapes);
       expectSameAsInMemory(" " + text + "\n \n", shapes);
     }
