@@ -11,13 +11,13 @@
 // done by the time the input ends: it is held in blocks of at most kHeldBlockBytes that end
 // after a whole character and never between a CR and an LF, each with its counts. Up to the
 // memory budget the input is held in memory; beyond it, the rest goes into an unnamed temporary
-// file in $TMPDIR (else /tmp), so that the memory in use stays near the budget whatever the
-// input's size. The file is in fact two, which take the blocks in turn, each written by a thread
-// of its own while the next block is read from the pipe: a file's fresh pages cost more than the
-// pipe's bytes, and a file system writes into one file at a time. The files have no name from the
-// start (O_TMPFILE), or lose it at once where the file system has no such files, so nothing is
-// left behind, whatever ends the program. What goes into the files keeps its blocks' counts, so
-// that the first pass reads none of it again.
+// file in $TMPDIR (else /tmp), read back at offsets like a regular file, so that the memory in
+// use stays near the budget whatever the input's size. The file is in fact two, which take the
+// blocks in turn, each written by a thread of its own while the next block is read from the pipe: a
+// file's fresh pages cost more than the pipe's bytes, and a file system writes into one file at a
+// time. The files have no name from the start (O_TMPFILE), or lose it at once where the file system
+// has no such files, so nothing is left behind, whatever ends the program. What goes into the files
+// keeps its blocks' counts, so that the first pass reads none of it again.
 //
 // Example: HeldInput::read(STDIN_FILENO, "standard input", 256 << 20) holds a 1 MiB pipe in
 // memory (blocks()), a 1 GiB one in memory (its first 256 MiB) and in temporary files

@@ -28,8 +28,8 @@ FileDescriptor sourceOf(const std::string& text) {
   return file;
 }
 
-// Past the budget the input lies in blocks spread over several files: read back at any offset,
-// for any length, across the blocks' edges, it gives the input's own bytes.
+// Past the budget the input lies in memory and in blocks spread over several files: read back
+// at any offset, for any length, across the blocks' edges, it gives the input's own bytes.
 TEST(HeldInput, WhatWentIntoTheFilesReadsBackAtEveryOffset) {
   constexpr std::uint64_t kBudget = 4 << 10;  // blocks of 4 KiB
   std::string text;
