@@ -11,7 +11,8 @@
 # xdotool, and reads and writes the clipboard with wl-copy and wl-paste:
 #   - another program owns the clipboard first; Encript and Copy then make Brelix its owner,
 #     and every type on offer holds exactly the cipher text, which brelix-cli deciphers;
-#   - text that wl-copy puts there afterwards is what Paste takes (checked by a Copy), twice.
+#   - text that wl-copy puts there afterwards is what Paste takes (checked by a Copy), six
+#     times, with Paste clicked as soon as wl-copy returns.
 # As root, the compositor and the Wayland programs run as an unprivileged user
 # (wayland_support.sh). Every process it started is ended on the way out.
 set -euo pipefail
@@ -44,9 +45,38 @@ window_height=299
 # Brelix's own content is the one that offers rich text.
 clipboard_is_brelix() { clipboard_types | grep -qxF text/rtf; }
 
+# Another program copies FILE. Without wlr-data-control, wl-copy takes the keyboard with a
+# surface of its own, which weston's kiosk shell puts in front of the window; the child that
+# wl-copy leaves behind to serve the text sends the end of that surface only once it runs, and
+# until weston has it a click goes to that surface and is lost to the window. The child has
+# sent all it has once it waits in poll for the compositor's next event.
+copy_from_another_program() {
+  in_session wl-copy <"$1"
+  if [ "$compositor" = weston ]; then
+    wait_for "wl-copy's requests to reach weston" every_wl_copy_waits
+  fi
+}
+every_wl_copy_waits() {
+  local comm process name where
+  for comm in /proc/[0-9]*/comm; do
+    name='' where=''
+    read -r name <"$comm" 2>/dev/null || continue
+    [ "$name" = wl-copy ] || continue
+    process=${comm%/comm}
+    # Only this session's: other sessions may run wl-copy meanwhile.
+    grep -qzxF "XDG_RUNTIME_DIR=$runtime" "$process/environ" 2>/dev/null || continue
+    # A kernel that hides where a process waits shows 0, and then the click is not held.
+    read -r where <"$process/wchan" 2>/dev/null || true
+    case $where in
+      *poll* | 0 | '') ;;
+      *) return 1 ;;
+    esac
+  done
+}
+
 # Another program owns the clipboard before Brelix copies anything.
 printf 'OLD' >"$work/old"
-in_session wl-copy <"$work/old"
+copy_from_another_program "$work/old"
 wait_for "wl-copy to own the clipboard" clipboard_holds "$work/old"
 
 # Under the sanitizers, leaks go unchecked here, and only here: Qt 6.4's Wayland platform never
@@ -123,10 +153,13 @@ printf 'Enter your message here.\n' | cmp -s - "$work/deciphered" ||
   fail "wl-paste | brelix-cli decrypt gave '$(cat -A "$work/deciphered")'"
 
 # Paste takes what another program copied after Brelix's own Copy; Copy shows what it took.
-for note in 'Second note' 'Third note, later'; do
+# wl-copy returns once the compositor has its copy, and the news of it (the end of Brelix's
+# ownership, the new offer) is then on its way to the window: a Paste clicked at once must
+# still take wl-copy's text, never the window's own. No wl-paste comes between, whose surface
+# could take the click on weston as wl-copy's does.
+for note in 'Second note' 'Third note, later' 'Fourth' 'Fifth note' 'Sixth' 'Seventh note'; do
   printf '%s' "$note" | "$cli" encrypt --exact >"$work/other"
-  in_session wl-copy <"$work/other"
-  wait_for "wl-copy to own the clipboard" clipboard_holds "$work/other"
+  copy_from_another_program "$work/other"
   click $paste_button
   click $copy_button
   wait_for "Brelix to copy again" clipboard_is_brelix

@@ -339,7 +339,9 @@ void HeldInput::Reader::closeSegment() {
 // REQUIRES: bytes == checked_.
 void HeldInput::Reader::keep(std::size_t bytes) {
   closeSegment();
+  if (bytes > 0) held_.pieces_.push_back({held_.size_, block_.get(), 0, 0});
   held_.views_.insert(held_.views_.end(), segments_.begin(), segments_.end());
+  for (const std::string_view segment : segments_) held_.sizes_.push_back(segment.size());
   held_.counts_.insert(held_.counts_.end(), segmentsCounts_.begin(), segmentsCounts_.end());
   held_.blocks_.push_back(std::move(block_));
   held_.size_ += bytes;
@@ -347,11 +349,10 @@ void HeldInput::Reader::keep(std::size_t bytes) {
   segmentsCounts_.clear();
 }
 
-// Past the budget: what memory holds goes to the first file, with the block that did not fit,
-// then each block to the next file in turn.
+// Past the budget: what memory holds stays there, and each block from then on goes to the next
+// file in turn. Writing what memory held would only cost its pages in the file's cache, and a
+// pass more over them to read them back.
 CliStatus HeldInput::Reader::spill(std::size_t bytes, std::size_t carried) {
-  std::vector<Block> blocks;
-  std::vector<std::string_view> views;
   if (!held_.spilled()) {
     for (std::size_t f = 0; f < kSpillFiles; ++f) {
       int error = 0;
@@ -363,25 +364,20 @@ CliStatus HeldInput::Reader::spill(std::size_t bytes, std::size_t carried) {
       writers_.push_back(std::make_unique<SpillWriter>(file.get(), blockBytes_));
     }
     fileBytes_.assign(kSpillFiles, 0);
-    if (held_.size_ > 0) {
-      held_.pieces_.push_back({0, 0, 0});
-      fileBytes_[0] = held_.size_;
-    }
-    blocks = std::move(held_.blocks_);
-    views = std::move(held_.views_);
-    held_.blocks_.clear();
-    held_.views_.clear();
-    held_.counts_.clear();
   }
+  closeSegment();
   const std::size_t f = nextFile_;
   nextFile_ = (nextFile_ + 1) % kSpillFiles;
+  for (const std::string_view segment : segments_) held_.sizes_.push_back(segment.size());
+  held_.counts_.insert(held_.counts_.end(), segmentsCounts_.begin(), segmentsCounts_.end());
   SpillWriter& writer = *writers_[f];
   Block next = writer.takeSpare();
   if (!next) next = newBlock(blockBytes_);
   std::memcpy(next.get(), block_.get() + bytes, carried);
-  if (bytes > 0) held_.pieces_.push_back({held_.size_, f, fileBytes_[f]});
+  if (bytes > 0) held_.pieces_.push_back({held_.size_, nullptr, f, fileBytes_[f]});
   fileBytes_[f] += bytes;
-  views.emplace_back(block_.get(), bytes);
+  std::vector<std::string_view> views{std::string_view(block_.get(), bytes)};
+  std::vector<Block> blocks;
   blocks.push_back(std::exchange(block_, std::move(next)));
   if (const int failed = writer.hand(std::move(blocks), std::move(views))) {
     return spillError(failed);
@@ -389,31 +385,39 @@ CliStatus HeldInput::Reader::spill(std::size_t bytes, std::size_t carried) {
   held_.size_ += bytes;
   segments_.clear();
   segmentsCounts_.clear();
-  segmentCounts_ = {};
   return {};
 }
 
-int HeldInput::readSpilled(std::uint64_t offset, std::span<char> into) const {
+const HeldInput::Piece* HeldInput::pieceAt(std::uint64_t offset) const {
   // The last piece that starts at or before `offset`.
-  auto piece = std::upper_bound(
-      pieces_.begin(), pieces_.end(), offset,
-      [](std::uint64_t at, const SpilledPiece& spilled) { return at < spilled.start; });
-  if (piece == pieces_.begin()) return EINVAL;
-  --piece;
+  auto piece =
+      std::upper_bound(pieces_.begin(), pieces_.end(), offset,
+                       [](std::uint64_t at, const Piece& held) { return at < held.start; });
+  return piece == pieces_.begin() || offset >= size_ ? nullptr : &*(piece - 1);
+}
+
+int HeldInput::readSpilled(std::uint64_t offset, std::span<char> into) const {
+  const Piece* piece = pieceAt(offset);
+  if (piece == nullptr) return EINVAL;
+  const Piece* const past = pieces_.data() + pieces_.size();
   while (!into.empty()) {
-    const std::uint64_t end = piece + 1 != pieces_.end() ? piece[1].start : size_;
-    if (offset >= end) return EINVAL;
+    if (piece == past) return EINVAL;
+    const std::uint64_t end = piece + 1 != past ? piece[1].start : size_;
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), end - offset));
-    const int file = spills_[piece->file].get();
-    std::uint64_t at = piece->fileOffset + (offset - piece->start);
-    for (std::span<char> part = into.first(length); !part.empty();) {
-      const ssize_t got = ::pread(file, part.data(), part.size(), static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return errno;
-      if (got == 0) return EIO;  // the file is shorter than what was written into it
-      part = part.subspan(static_cast<std::size_t>(got));
-      at += static_cast<std::uint64_t>(got);
+    if (piece->memory != nullptr) {
+      std::memcpy(into.data(), piece->memory + (offset - piece->start), length);
+    } else {
+      const int file = spills_[piece->file].get();
+      std::uint64_t at = piece->fileOffset + (offset - piece->start);
+      for (std::span<char> part = into.first(length); !part.empty();) {
+        const ssize_t got = ::pread(file, part.data(), part.size(), static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return EIO;  // the file is shorter than what was written into it
+        part = part.subspan(static_cast<std::size_t>(got));
+        at += static_cast<std::uint64_t>(got);
+      }
     }
     into = into.subspan(length);
     offset += length;

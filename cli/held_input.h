@@ -10,16 +10,18 @@
 // /dev/urandom` stops at once), and the streaming form's first pass over what memory holds is
 // done by the time the input ends: it is held in blocks of at most kHeldBlockBytes that end
 // after a whole character and never between a CR and an LF, each with its counts. Up to the
-// memory budget the input is held in memory; beyond it, it goes into an unnamed temporary file in
-// $TMPDIR (else /tmp), read back at offsets like a regular file, so that the memory in use stays
-// near the budget whatever the input's size. The file is in fact two, which take the blocks in
-// turn, each written by a thread of its own while the next block is read from the pipe: a file's
-// fresh pages cost more than the pipe's bytes, and a file system writes into one file at a time.
-// The files have no name from the start (O_TMPFILE), or lose it at once where the file system
-// has no such files, so nothing is left behind, whatever ends the program.
+// memory budget the input is held in memory; beyond it, the rest goes into an unnamed temporary
+// file in $TMPDIR (else /tmp), read back at offsets like a regular file, so that the memory in
+// use stays near the budget whatever the input's size. The file is in fact two, which take the
+// blocks in turn, each written by a thread of its own while the next block is read from the pipe: a
+// file's fresh pages cost more than the pipe's bytes, and a file system writes into one file at a
+// time. The files have no name from the start (O_TMPFILE), or lose it at once where the file system
+// has no such files, so nothing is left behind, whatever ends the program. What goes into the files
+// keeps its blocks' counts, so that the first pass reads none of it again.
 //
 // Example: HeldInput::read(STDIN_FILENO, "standard input", 256 << 20) holds a 1 MiB pipe in
-// memory (blocks()), a 1 GiB one in temporary files (spilled()).
+// memory (blocks()), a 1 GiB one in memory (its first 256 MiB) and in temporary files
+// (spilled()).
 
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +67,8 @@ class HeldInput {
   HeldInput& operator=(HeldInput&&) noexcept = default;
 
   std::uint64_t size() const { return size_; }
-  // Whether the input went into the temporary files; it is then read with readSpilled().
+  // Whether a part of the input went into the temporary files; it is then read with
+  // readSpilled().
   bool spilled() const { return !spills_.empty(); }
   // Fills `into` with the input's bytes from `offset` on. Returns 0, or the errno of the read
   // that failed (EINVAL for bytes past the end). REQUIRES: spilled(). Several threads may read
@@ -73,8 +76,10 @@ class HeldInput {
   int readSpilled(std::uint64_t offset, std::span<char> into) const;
   // The input's bytes in order, where it was held in memory. REQUIRES: !spilled().
   std::span<const std::string_view> blocks() const { return views_; }
-  // For each block, what scanUtf8 gives for it with the first byte of the next block after it:
-  // the block is valid UTF-8. REQUIRES: !spilled().
+  // The sizes of the held blocks, in order, in memory or in the files.
+  std::span<const std::size_t> blockSizes() const { return sizes_; }
+  // For each held block, what scanUtf8 gives for it with the first byte of the next block after
+  // it: the block is valid UTF-8.
   std::span<const Utf8Counts> counts() const { return counts_; }
 
  private:
@@ -83,19 +88,23 @@ class HeldInput {
 
   HeldInput() = default;
 
-  // Where a run of the input's bytes lies in the temporary files: from `start` up to the next
-  // piece's start (or the end), at `fileOffset` of spills_[file].
-  struct SpilledPiece {
+  // Where a run of the input's bytes lies: from `start` up to the next piece's start (or the
+  // end), at `memory`, or where that is null at `fileOffset` of spills_[file].
+  struct Piece {
     std::uint64_t start;
+    const char* memory;
     std::size_t file;
     std::uint64_t fileOffset;
   };
 
+  const Piece* pieceAt(std::uint64_t offset) const;
+
   std::uint64_t size_ = 0;
   std::vector<FileDescriptor> spills_;
-  std::vector<SpilledPiece> pieces_;
+  std::vector<Piece> pieces_;
   std::vector<Block> blocks_;
-  std::vector<std::string_view> views_;
+  std::vector<std::string_view> views_;  // the held blocks in memory
+  std::vector<std::size_t> sizes_;
   std::vector<Utf8Counts> counts_;
 };
 

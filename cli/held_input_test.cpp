@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cli/file_descriptor.h"
+#include "speed/kernels.h"
 
 namespace brelix {
 namespace {
@@ -26,8 +28,8 @@ FileDescriptor sourceOf(const std::string& text) {
   return file;
 }
 
-// Past the budget the input lies in blocks spread over several files: read back at any offset,
-// for any length, across the blocks' edges, it gives the input's own bytes.
+// Past the budget the input lies in memory and in blocks spread over several files: read back
+// at any offset, for any length, across the blocks' edges, it gives the input's own bytes.
 TEST(HeldInput, WhatWentIntoTheFilesReadsBackAtEveryOffset) {
   constexpr std::uint64_t kBudget = 4 << 10;  // blocks of 4 KiB
   std::string text;
@@ -52,6 +54,23 @@ TEST(HeldInput, WhatWentIntoTheFilesReadsBackAtEveryOffset) {
       ASSERT_TRUE(part == text.substr(offset, length)) << offset << " + " << length;
     }
   }
+  // The held blocks, in memory and in the files, come counted, so that the first pass reads
+  // none of them back: in order, adding up to the input, none ending between a CR and an LF,
+  // each with the counts of a scan.
+  ASSERT_EQ(input.blockSizes().size(), input.counts().size());
+  std::uint64_t start = 0;
+  for (std::size_t b = 0; b < input.blockSizes().size(); ++b) {
+    const std::size_t size = input.blockSizes()[b];
+    ASSERT_GT(size, 0u) << b;
+    ASSERT_LE(start + size, text.size()) << b;
+    const char next = start + size < text.size() ? text[start + size] : '\0';
+    EXPECT_FALSE(text[start + size - 1] == '\r' && next == '\n') << b;
+    const Utf8Scan scan = scanUtf8(std::string_view(text).substr(start, size), next);
+    EXPECT_FALSE(scan.error) << b;
+    EXPECT_TRUE(scan.counts == input.counts()[b]) << b;
+    start += size;
+  }
+  EXPECT_EQ(start, text.size());
   // The last byte alone, and nothing past the end.
   char last = 0;
   ASSERT_EQ(input.readSpilled(text.size() - 1, std::span<char>(&last, 1)), 0);

@@ -154,6 +154,11 @@ StreamInput Input::streamInput() {
     input.read = [this](std::uint64_t offset, std::span<char> into) {
       return readAt(offset, into);
     };
+    if (held_) {
+      // Checked and counted as it arrived: the first pass need not read it back.
+      input.counts = held_->counts();
+      input.blockSizes = held_->blockSizes();
+    }
   } else if (held_) {
     input.blocks = held_->blocks();
     input.counts = held_->counts();

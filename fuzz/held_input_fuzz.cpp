@@ -89,6 +89,9 @@ void checkHeldInput(const std::uint8_t* data, std::size_t size) {
     streamInput.read = [&kept](std::uint64_t offset, std::span<char> into) {
       return kept.readSpilled(offset, into) == 0;
     };
+    // Counted as they arrived: the first pass takes the counts instead of reading them back.
+    streamInput.counts = kept.counts();
+    streamInput.blockSizes = kept.blockSizes();
   } else {
     // The held blocks: the input in order, none larger than asked (but for one character), none
     // ending between a CR and an LF, each with the counts of a scan.

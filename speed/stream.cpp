@@ -49,15 +49,16 @@ using utf8::isContinuation;
 class InputBytes {
  public:
   explicit InputBytes(const StreamInput& input) : input_(input), blocks_(input.blocks) {
-    if (input.read) {
+    if (input.read && input.blockSizes.empty()) {
       starts_ = {0, input.size};
       return;
     }
-    starts_.reserve(blocks_.size() + 1);
+    const std::size_t count = input.read ? input.blockSizes.size() : blocks_.size();
+    starts_.reserve(count + 1);
     std::uint64_t start = 0;
-    for (std::string_view block : blocks_) {
+    for (std::size_t b = 0; b < count; ++b) {
       starts_.push_back(start);
-      start += block.size();
+      start += input.read ? input.blockSizes[b] : blocks_[b].size();
     }
     starts_.push_back(start);
   }
@@ -69,12 +70,11 @@ class InputBytes {
 
   // The block that holds `offset`. REQUIRES: offset < size().
   std::size_t blockOf(std::uint64_t offset) const {
-    if (readAtOffsets()) return 0;
     if (offset < starts_[cached_] || offset >= starts_[cached_ + 1]) {
       const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
       cached_ = static_cast<std::size_t>(after - starts_.begin()) - 1;
       // Skip empty blocks, which share their start with the next one.
-      while (blocks_[cached_].empty()) ++cached_;
+      while (starts_[cached_] == starts_[cached_ + 1]) ++cached_;
     }
     return cached_;
   }
@@ -507,6 +507,13 @@ Result<std::size_t, StreamError> StreamRun::transform(std::size_t c, char* buffe
   std::size_t size = 0;
   if (chunk.data != nullptr) {
     size = transformUtf8(tables_, transformRules_, bytes.value(), chunk.next, step, out);
+  } else if (chunk.counted != nullptr) {
+    // Counted as it arrived, and read back from where nothing else writes (StreamInput::
+    // blockSizes): no digest to compare, but its size still keeps it to its place.
+    size = transformUtf8(tables_, transformRules_, bytes.value(), chunk.next, step, out);
+    if (size != place.transformed) {
+      return streamFailure(StreamError::Kind::kInputChanged, chunk.offset);
+    }
   } else {
     // Another program may have written into the file since the first pass: its output would
     // fit neither the text counted nor the text read now. The digest, taken as the chunk is

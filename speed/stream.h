@@ -62,6 +62,11 @@ struct StreamInput {
   // REQUIRES: counts[i] is scanUtf8(blocks[i], the first byte of blocks[i + 1], or 0 after the
   // last).counts, and each block is valid UTF-8.
   std::span<const Utf8Counts> counts;
+  // With `read` and `counts`: the sizes of the blocks that `counts` describes, in order, adding
+  // up to `size`, so that an input read at offsets that was checked as it arrived (a pipe held in
+  // temporary files) is not read once more for the first pass either. Such blocks are not
+  // checked for a change between the passes. REQUIRES: nothing writes into them meanwhile.
+  std::span<const std::size_t> blockSizes;
   // When set, called (from any thread) whenever the run is done, for the moment, with the
   // input's bytes [begin, end), counted from its first byte: after the ends are settled and the
   // chunks cut, and after each pass over each chunk. Only the second pass's calls are final.

@@ -120,6 +120,9 @@ struct Shape {
   // Blocks cut after whole characters, and each counted, as a pipe's reader hands them on (the
   // counts are left out where a block is not valid UTF-8, which such a reader refuses).
   bool counted = false;
+  // With `counted`: the counted blocks read at offsets, by their sizes, as a pipe held in
+  // temporary files is read back.
+  bool readBack = false;
 };
 
 constexpr std::size_t kReadAtOffsets = SIZE_MAX;
@@ -129,7 +132,7 @@ std::string describe(const Shape& shape) {
                                              : "blocks of " + std::to_string(shape.blockBytes)) +
          ", chunks of " + std::to_string(shape.chunkBytes) + ", " + std::to_string(shape.threads) +
          " threads" + (shape.atOffsets ? ", at offsets" : ", in order") +
-         (shape.counted ? ", counted" : "");
+         (shape.counted ? ", counted" : "") + (shape.readBack ? ", read back" : "");
 }
 
 StreamInput oneBlock(const std::string_view& block) {
@@ -180,13 +183,20 @@ BytePipelineOutcome streamed(std::string_view bytes, const Setting& s, const Sha
   StreamInput input;
   input.blocks = blocks;
   input.counts = counts;
+  std::vector<std::size_t> sizes;
+  if (shape.readBack) {
+    for (const std::string_view block : blocks) sizes.push_back(block.size());
+    input.blocks = {};
+    input.blockSizes = sizes;
+    if (counts.empty()) input.blockSizes = {};
+  }
   input.doneWith = [&](std::uint64_t begin, std::uint64_t end) {
     std::lock_guard lock(mutex);
     EXPECT_LE(begin, end);
     EXPECT_LE(end, bytes.size());
     for (std::uint64_t i = begin; i < end && i < bytes.size(); ++i) ++passes[i];
   };
-  if (shape.blockBytes == kReadAtOffsets) {
+  if (shape.blockBytes == kReadAtOffsets || shape.readBack) {
     input.size = bytes.size();
     input.read = [bytes](std::uint64_t offset, std::span<char> into) {
       EXPECT_LE(offset + into.size(), bytes.size());
@@ -422,6 +432,8 @@ TEST(StreamTest, CountedBlocksGiveWhatScannedOnesGive) {
   for (std::size_t block : {1, 2, 3, 7, 40}) {
     shapes.push_back({block, 0, 1, block % 2 == 0, true});
     shapes.push_back({block, 3, 4, block % 2 == 1, true});
+    shapes.push_back({block, 0, 1, block % 2 == 1, true, true});
+    shapes.push_back({block, 3, 4, block % 2 == 0, true, true});
   }
   for (int round = 0; round < 80; ++round) {
     expectSameAsInMemory(randomText(random, 1 + random() % 120, round % 5 == 4), shapes);
@@ -545,6 +557,20 @@ TEST(StreamTest, AFailedReadEndsTheRunWithNothingWritten) {
 // a byte that is not UTF-8, the line break at a chunk's edge gone, or a letter turned into
 // another, which keeps every count) ends the run with kInputChanged, as brelix-cli's "the file
 // changed while it was read", whichever sink.
+// The sink starts after the first pass: the moment to change the file.
+class ChangingSink : public CollectingSink {
+ public:
+  ChangingSink(bool atOffsets, std::function<void()> change)
+      : CollectingSink(atOffsets), change_(std::move(change)) {}
+  SinkStatus start(std::uint64_t size) override {
+    change_();
+    return CollectingSink::start(size);
+  }
+
+ private:
+  std::function<void()> change_;
+};
+
 TEST(StreamTest, AFileChangedBetweenThePassesEndsTheRun) {
   std::string text;
   for (int i = 0; i < 600; ++i) text += "line " + std::to_string(i) + " of the text\r\n";
@@ -567,19 +593,7 @@ TEST(StreamTest, AFileChangedBetweenThePassesEndsTheRun) {
                       into.begin());
           return true;
         };
-        // The sink starts after the first pass: the moment to change the file.
-        class ChangingSink : public CollectingSink {
-         public:
-          ChangingSink(bool atOffsets, std::function<void()> change)
-              : CollectingSink(atOffsets), change_(std::move(change)) {}
-          SinkStatus start(std::uint64_t size) override {
-            change_();
-            return CollectingSink::start(size);
-          }
-
-         private:
-          std::function<void()> change_;
-        } sink(atOffsets, [&] { file[change.at] = change.to; });
+        ChangingSink sink(atOffsets, [&] { file[change.at] = change.to; });
         const StreamOptions options = chunksOf1000(threads);
         const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kTranslated,
                                                   keys().group, keys().day, sink, options);
@@ -589,6 +603,38 @@ TEST(StreamTest, AFileChangedBetweenThePassesEndsTheRun) {
         EXPECT_EQ(status.error().kind, StreamError::Kind::kInputChanged) << where;
       }
     }
+  }
+}
+
+// Blocks counted as they arrived and read back at offsets have no digest, but a change that
+// alters a chunk's output size still ends the run rather than writing outside its place.
+TEST(StreamTest, ACountedBlockReadBackLongerThanCountedEndsTheRun) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + "\r\n";
+  std::vector<Utf8Counts> counts;
+  const std::vector<std::string_view> blocks = cutAfterCharacters(text, 700, &counts);
+  ASSERT_FALSE(counts.empty());
+  std::vector<std::size_t> sizes;
+  for (const std::string_view block : blocks) sizes.push_back(block.size());
+  // A CR before its LF, which the desktop form drops, becomes a letter, which it keeps.
+  const std::size_t cr = text.find('\r', 2000);
+  ASSERT_NE(cr, std::string::npos);
+  for (const unsigned threads : {1u, 4u}) {
+    std::string file = text;
+    StreamInput input;
+    input.size = file.size();
+    input.counts = counts;
+    input.blockSizes = sizes;
+    input.read = [&](std::uint64_t offset, std::span<char> into) {
+      std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+      return true;
+    };
+    ChangingSink sink(false, [&] { file[cr] = 'y'; });
+    const StreamStatus status =
+        encryptStream(keys().state, input, LineBreaks::kTranslated, keys().group, keys().day, sink,
+                      chunksOf1000(threads));
+    ASSERT_FALSE(status.ok()) << threads << " threads";
+    EXPECT_EQ(status.error().kind, StreamError::Kind::kInputChanged) << threads << " threads";
   }
 }
 
