@@ -26,10 +26,10 @@
 
 #include "bench/sample_text.h"
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
-#include "cipher/stream.h"
 #include "cli/text_io.h"
-#include "cli/utf8_writing.h"
+#include "cli/utf8_encoding.h"
+#include "message/pipeline.h"
+#include "speed/stream.h"
 
 namespace {
 
@@ -55,12 +55,12 @@ const Texts& texts(std::int64_t bytes) {
   if (added) {
     t.state = brelix::makeCipherState(t.groupKey, t.dayKey).value();
     t.message = brelix::decodeUtf8(brelix::sampleText(static_cast<std::size_t>(bytes)),
-                                   brelix::LineBreaks::kDesktop)
+                                   brelix::LineBreaks::kTranslated)
                     .value();
     t.cipherText =
         brelix::EncryptMessage(t.state, t.message, t.groupKey, t.dayKey).value().cipherText;
     t.messageBytes = brelix::sampleText(static_cast<std::size_t>(bytes));
-    t.cipherBytes = brelix::encodeUtf8(t.cipherText, brelix::LineBreaks::kDesktop);
+    t.cipherBytes = brelix::encodeUtf8(t.cipherText, brelix::LineBreaks::kTranslated);
     t.accentedBytes = brelix::accentedSampleText(static_cast<std::size_t>(bytes));
   }
   return t;
@@ -150,9 +150,9 @@ void streamed(benchmark::State& state, bool decrypt) {
   DroppingSink sink;
   for (auto _ : state) {
     const brelix::StreamStatus status =
-        decrypt ? brelix::decryptStream(t.state, input, brelix::LineBreaks::kDesktop, true,
+        decrypt ? brelix::decryptStream(t.state, input, brelix::LineBreaks::kTranslated, true,
                                         t.groupKey, t.dayKey, sink, options)
-                : brelix::encryptStream(t.state, input, brelix::LineBreaks::kDesktop, t.groupKey,
+                : brelix::encryptStream(t.state, input, brelix::LineBreaks::kTranslated, t.groupKey,
                                         t.dayKey, sink, options);
     benchmark::DoNotOptimize(status.ok());
   }
@@ -172,12 +172,12 @@ void inMemoryBytes(benchmark::State& state, bool decrypt) {
   const std::string_view bytes = bytesOf(t, static_cast<Input>(state.range(1)));
   DroppingSink sink;
   for (auto _ : state) {
-    std::u16string text = brelix::decodeUtf8(bytes, brelix::LineBreaks::kDesktop).value();
+    std::u16string text = brelix::decodeUtf8(bytes, brelix::LineBreaks::kTranslated).value();
     const brelix::Status status =
         decrypt ? brelix::decryptInPlace(t.state, text, true, t.groupKey, t.dayKey)
                 : brelix::encryptInPlace(t.state, text, t.groupKey, t.dayKey);
     benchmark::DoNotOptimize(status.ok());
-    brelix::encodeUtf8(text, brelix::LineBreaks::kDesktop,
+    brelix::encodeUtf8(text, brelix::LineBreaks::kTranslated,
                        [&sink](std::string_view block) { return sink.write(0, block).ok(); });
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));

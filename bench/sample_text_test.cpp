@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cipher/kernels.h"
+#include "speed/kernels.h"
 
 namespace brelix {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "bench/sample_text.h"
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
+#include "message/pipeline.h"
 #include "ui/form1.h"
 #include "ui/toolkit.h"
 

@@ -37,7 +37,7 @@ struct LayoutCipher {
 inline constexpr std::size_t kLayoutBlock = 64;
 
 // REQUIRES: schedule built for N printable characters.
-LayoutCipher encipherForm(const KeySchedule& schedule, std::size_t N);
-LayoutCipher decipherForm(const KeySchedule& schedule, std::size_t N);
+LayoutCipher encipherTables(const KeySchedule& schedule, std::size_t N);
+LayoutCipher decipherTables(const KeySchedule& schedule, std::size_t N);
 
 }  // namespace brelix

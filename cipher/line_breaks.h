@@ -12,9 +12,9 @@ inline constexpr unsigned char kCr = '\r';
 inline constexpr unsigned char kLf = '\n';
 
 enum class LineBreaks {
-  // As a desktop text box treats them. Reading: LF and CR LF each become CR LF, a lone CR stays.
-  // Writing: CR LF becomes LF, a lone CR or LF stays.
-  kDesktop,
+  // Translated, as a text box of the window treats them. Reading: LF and CR LF each become
+  // CR LF, a lone CR stays. Writing: CR LF becomes LF, a lone CR or LF stays.
+  kTranslated,
   // No translation either way: the bytes decode to 16-bit values and back, nothing else changes.
   kExact,
 };

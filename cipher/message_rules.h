@@ -5,7 +5,7 @@
 // The rules that shape a message beyond its characters' transform: what is dropped at its ends,
 // how many characters are deciphered, and which of them a run of eight loses. Written once for
 // the in-memory pipelines, which hold a 16-bit text, and the streaming form, which reads UTF-8
-// bytes across blocks with Web Fix's spaces and the desktop line breaks still in them.
+// bytes across blocks with Web Fix's spaces and LF line breaks still in them.
 //
 // A line break is the pair CR LF; a lone CR or LF is only a control character.
 
@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "cipher/line_breaks.h"
 #include "cipher/text.h"
@@ -48,7 +49,7 @@ struct EndsRules {
   // the LF of a line break.
   bool dropSpaces = false;
   // Every LF is a whole line break, with the CR right before it if there is one: UTF-8 read with
-  // the desktop translation, which makes CR LF of each LF and of each CR LF.
+  // the line-break translation, which makes CR LF of each LF and of each CR LF.
   bool lfIsLineBreak = false;
   // Decryption: a text that does not end in a line break gets one.
   bool finalLineBreak = false;
@@ -167,6 +168,23 @@ std::size_t eightCharacterLimit(const Run& run) {
   std::size_t kept = run.size();
   if (!underEightCharacterRule(kept)) return kept;
   while (kept != 0 && run[kept - 1] == kSpace) --kept;
+  return kept;
+}
+
+// Keeps every control character of text[0, size) and those of its printable ones whose place in
+// the run is below `limit`, the first of them being place `first`: the places past a shortened
+// run's limit give nothing. Returns the new size. `text` holds 16-bit values or bytes.
+// Example: "a\r\nbc" with first 0 and limit 2 keeps "a\r\nb".
+template <typename Char>
+std::size_t keepPlacesBelow(Char* text, std::size_t size, std::uint64_t first,
+                            std::uint64_t limit) {
+  std::size_t kept = 0;
+  std::uint64_t place = first;
+  for (std::size_t i = 0; i < size; ++i) {
+    const bool printable = static_cast<std::make_unsigned_t<Char>>(text[i]) >= kSpace;
+    if (printable && place++ >= limit) continue;
+    text[kept++] = text[i];
+  }
   return kept;
 }
 

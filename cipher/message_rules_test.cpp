@@ -20,7 +20,7 @@ std::u16string settledByTheSteps(std::u16string text, bool finalLineBreak) {
   return text;
 }
 
-// ASCII bytes as the cipher reads them: with the desktop translation an LF becomes CR LF unless
+// ASCII bytes as the cipher reads them: with the line-break translation an LF becomes CR LF unless
 // a CR stands before it; under Web Fix the spaces go.
 std::u16string read(std::string_view bytes, EndsRules rules) {
   std::u16string text;
@@ -113,6 +113,37 @@ TEST(EightCharacterLimitTest, OnlyARunOfEightLosesItsTrailingSpaces) {
     const std::u16string wide(c.run.begin(), c.run.end());
     EXPECT_EQ(eightCharacterLimit(wide), c.kept) << '"' << c.run << "\" as a 16-bit text";
   }
+}
+
+// A piece of a run in which the places from `limit` on give nothing: its control characters all
+// stay where they stand, among the printable characters kept.
+TEST(KeepPlacesBelowTest, DropsThePrintablePlacesFromTheLimitOn) {
+  struct Case {
+    std::string_view text;
+    std::uint64_t first;  // the place of the text's first printable character in the run
+    std::uint64_t limit;
+    std::string_view kept;
+  };
+  const Case cases[] = {
+      {"a\r\nbc", 0, 2, "a\r\nb"}, {"ab  cd  ", 0, 6, "ab  cd"},
+      {"abc", 0, 3, "abc"},        {"abc", 0, 9, "abc"},
+      {"abc", 3, 3, ""},           {"\r\nab\r\n", 5, 6, "\r\na\r\n"},
+      {"\tx\ty", 0, 0, "\t\t"},    {"", 0, 0, ""},
+      {"xyz", 2, 4, "xy"},         {"\x7F\x7F", 0, 1, "\x7F"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes(c.text);
+    bytes.resize(keepPlacesBelow(bytes.data(), bytes.size(), c.first, c.limit));
+    EXPECT_EQ(bytes, c.kept) << '"' << c.text << "\" from " << c.first << " below " << c.limit;
+    std::u16string wide(c.text.begin(), c.text.end());
+    wide.resize(keepPlacesBelow(wide.data(), wide.size(), c.first, c.limit));
+    EXPECT_EQ(wide, std::u16string(c.kept.begin(), c.kept.end()))
+        << '"' << c.text << "\" as a 16-bit text";
+  }
+  // A 16-bit value above the bytes' range is printable too.
+  std::u16string text = u"\u20AC\r\n\uFFFF";
+  text.resize(keepPlacesBelow(text.data(), text.size(), 0, 1));
+  EXPECT_EQ(text, u"\u20AC\r\n");
 }
 
 }  // namespace

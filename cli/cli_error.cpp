@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cipher/utf8.h"
+#include "speed/utf8.h"
 
 namespace brelix {
 namespace {

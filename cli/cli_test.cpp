@@ -35,7 +35,7 @@
 
 #include "brelix/version.h"
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
+#include "message/pipeline.h"
 #include "testing/keyed_engine.h"
 
 namespace brelix {
@@ -211,9 +211,10 @@ TEST_F(CliTest, ExactTranslatesNoLineBreaks) {
 
   // Without --exact the same bytes are read as a desktop text box would: LF and CR LF are line
   // breaks, written back as LF; the lone CR stays.
-  const Outcome desktop = run({QStringLiteral("encrypt")}, message);
-  EXPECT_EQ(desktop.out, engineCipherText(message, group, day));
-  EXPECT_EQ(run({QStringLiteral("decrypt")}, desktop.out).out, "lone\nLF, lone\rCR, pair\nend\n");
+  const Outcome translated = run({QStringLiteral("encrypt")}, message);
+  EXPECT_EQ(translated.out, engineCipherText(message, group, day));
+  EXPECT_EQ(run({QStringLiteral("decrypt")}, translated.out).out,
+            "lone\nLF, lone\rCR, pair\nend\n");
 }
 
 TEST_F(CliTest, WebFixDropsSpacesUnlessTurnedOff) {

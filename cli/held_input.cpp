@@ -18,8 +18,8 @@
 #include <thread>
 #include <utility>
 
-#include "cipher/kernels.h"
-#include "cipher/utf8.h"
+#include "speed/kernels.h"
+#include "speed/utf8.h"
 
 namespace brelix {
 namespace {
@@ -45,12 +45,8 @@ std::unique_ptr<char[], void (*)(char*)> newBlock(std::size_t bytes) {
 // Where bytes [0, size) end after their last whole character: before a sequence that the end
 // cuts short, which the next piece completes (or shows invalid).
 std::size_t afterLastWholeCharacter(const char* bytes, std::size_t size) {
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto b = static_cast<unsigned char>(bytes[size - back]);
-    if (utf8::isContinuation(b)) continue;
-    return utf8::leadByte(b).length > back ? size - back : size;
-  }
-  return size;
+  const utf8::LastLead last = utf8::lastLeadBefore({bytes, size});
+  return last.runsPast() ? size - last.back : size;
 }
 
 using Block = std::unique_ptr<char[], void (*)(char*)>;

@@ -32,10 +32,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cipher/kernels.h"
 #include "cipher/result.h"
 #include "cli/cli_error.h"
 #include "cli/file_descriptor.h"
+#include "speed/kernels.h"
 
 namespace brelix {
 

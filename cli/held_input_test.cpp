@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "cipher/kernels.h"
 #include "cli/file_descriptor.h"
+#include "speed/kernels.h"
 
 namespace brelix {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 // brelix-cli's input: the bytes of a file or of standard input, for the engine's streaming form
-// (cipher/stream.h), which reads them twice.
+// (speed/stream.h), which reads them twice.
 //
 // A regular file is read at offsets by the streaming form's threads as they go, a chunk at a
 // time, so that little of it is in memory at once, whatever its size; a file that grows
@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "cipher/result.h"
-#include "cipher/stream.h"
 #include "cli/cli_error.h"
 #include "cli/file_descriptor.h"
 #include "cli/held_input.h"
+#include "speed/stream.h"
 
 namespace brelix {
 

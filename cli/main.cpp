@@ -14,7 +14,6 @@
 
 #include "brelix/version.h"
 #include "cipher/alphabet.h"
-#include "cipher/stream.h"
 #include "cli/cli_error.h"
 #include "cli/cores.h"
 #include "cli/file_descriptor.h"
@@ -22,6 +21,7 @@
 #include "cli/key_sources.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "speed/stream.h"
 
 namespace brelix {
 namespace {

@@ -34,7 +34,7 @@ struct Options {
   std::string groupKeyPath;  // empty: the group key comes from elsewhere
   std::string dayKeyPath;    // empty: the key of the day comes from elsewhere
   bool webFix = true;
-  LineBreaks lineBreaks = LineBreaks::kDesktop;
+  LineBreaks lineBreaks = LineBreaks::kTranslated;
 };
 
 // Reads the command line (argv[0] is the program's name and is not looked at). Fails with

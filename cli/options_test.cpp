@@ -59,7 +59,7 @@ void expectDefaultsAndStandardStreams() {
     EXPECT_EQ(parsed.value().inputPath, c.input);
     EXPECT_EQ(parsed.value().outputPath, c.output);
     EXPECT_TRUE(parsed.value().webFix);
-    EXPECT_EQ(parsed.value().lineBreaks, LineBreaks::kDesktop);
+    EXPECT_EQ(parsed.value().lineBreaks, LineBreaks::kTranslated);
     EXPECT_TRUE(parsed.value().groupKeyPath.empty());
   }
 }

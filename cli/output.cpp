@@ -153,6 +153,21 @@ int keepOwner(int fd, const struct stat& existing) {
   return fchown(fd, existing.st_uid, existing.st_gid) == 0 ? 0 : errno;
 }
 
+// Why the existing file `target` may not be replaced, if it may not.
+std::optional<CliError> refusedReplacement(const std::string& target, const struct stat& existing,
+                                           const std::string& cannotWrite) {
+  // What the user may not write into is not replaced either, although the folder would allow
+  // it: cp and sort -o refuse it too.
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return systemError(cannotWrite, errno);
+  }
+  // A new file in its place would leave the file's other names with the old content.
+  if (existing.st_nlink > 1) {
+    return CliError{kExitRefused, cannotWrite + ": not replacing a file that has other hard links"};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<Output, CliError> Output::open(const std::string& path) {
@@ -179,16 +194,8 @@ Result<Output, CliError> Output::open(const std::string& path) {
   }
   output.target_ = exists ? resolvedTarget(path) : path;
   if (exists) {
-    // What the user may not write into is not replaced either, although the folder would
-    // allow it: cp and sort -o refuse it too.
-    if (faccessat(AT_FDCWD, output.target_.c_str(), W_OK, AT_EACCESS) != 0) {
-      return systemError(cannotWrite, errno);
-    }
-    // A new file in its place would leave the file's other names with the old content.
-    if (existing.st_nlink > 1) {
-      return CliError{kExitRefused,
-                      cannotWrite + ": not replacing a file that has other hard links"};
-    }
+    if (std::optional<CliError> refused = refusedReplacement(output.target_, existing, cannotWrite))
+      return *refused;
   }
   std::string pattern = newFilePattern(output.target_);
   output.owned_ = createNewFile(pattern);

@@ -26,9 +26,9 @@
 #include <utility>
 
 #include "cipher/result.h"
-#include "cipher/stream.h"
 #include "cli/cli_error.h"
 #include "cli/file_descriptor.h"
+#include "speed/stream.h"
 
 namespace brelix {
 
@@ -71,7 +71,7 @@ class Output {
   std::string newFile_;   // the new file beside target_, until it is renamed
 };
 
-// Where the streaming form (cipher/stream.h) writes: the output named by `path`, opened only
+// Where the streaming form (speed/stream.h) writes: the output named by `path`, opened only
 // once the whole input has been checked, so that a refused input leaves the output as it was.
 // A new file is written in place by every thread; anything else in order, in large pieces.
 class OutputSink : public StreamSink {

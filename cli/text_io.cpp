@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/text_io.h"
 
-#include "cipher/utf8.h"
+#include "speed/utf8.h"
 
 namespace brelix {
 
@@ -16,7 +16,7 @@ Utf8Status Utf8Reader::feed(std::string_view piece) {
   if (failed_) return Utf8Error{errorOffset_};
   const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t size = piece.size();
-  const bool desktop = lineBreaks_ == LineBreaks::kDesktop;
+  const bool translated = lineBreaks_ == LineBreaks::kTranslated;
 
   // Decoding writes into `out_` directly, grown a chunk at a time (so that the zeros that
   // growing writes are still in the cache when they are overwritten) whenever less is left than
@@ -35,33 +35,38 @@ Utf8Status Utf8Reader::feed(std::string_view piece) {
     }
     const unsigned char c = in[i];
     if (pending_ == 0 && c < 0x80) {
-      if (c == kLf && desktop && !afterCr_) out[used++] = kCr;
+      if (c == kLf && translated && !afterCr_) out[used++] = kCr;
       out[used++] = c;
       afterCr_ = c == kCr;
-    } else if (pending_ == 0) {
-      const utf8::Lead lead = utf8::leadByte(c);
-      if (lead.length == 0) {
-        out_.resize(used);
-        return fail(consumed_ + i);
-      }
-      sequenceStart_ = consumed_ + i;
-      pending_ = static_cast<int>(lead.length) - 1;
-      codePoint_ = lead.bits;
-      nextLow_ = lead.low;
-      nextHigh_ = lead.high;
-    } else if (c < nextLow_ || c > nextHigh_) {
+    } else if (!takeSequenceByte(c, consumed_ + i)) {
       out_.resize(used);
-      return fail(sequenceStart_);
-    } else {
-      codePoint_ = (codePoint_ << 6) | (c & 0x3F);
-      nextLow_ = 0x80;
-      nextHigh_ = 0xBF;
-      if (--pending_ == 0) used = appendCodePoint(out, used);
+      return fail(pending_ == 0 ? consumed_ + i : sequenceStart_);
+    } else if (pending_ == 0) {
+      used = appendCodePoint(out, used);  // a lead leaves at least one byte pending
     }
   }
   out_.resize(used);
   consumed_ += size;
   return {};
+}
+
+bool Utf8Reader::takeSequenceByte(unsigned char c, std::uint64_t offset) {
+  if (pending_ == 0) {
+    const utf8::Lead lead = utf8::leadByte(c);
+    if (lead.length == 0) return false;
+    sequenceStart_ = offset;
+    pending_ = static_cast<int>(lead.length) - 1;
+    codePoint_ = lead.bits;
+    nextLow_ = lead.low;
+    nextHigh_ = lead.high;
+    return true;
+  }
+  if (c < nextLow_ || c > nextHigh_) return false;
+  codePoint_ = (codePoint_ << 6) | (c & 0x3F);
+  nextLow_ = 0x80;
+  nextHigh_ = 0xBF;
+  --pending_;
+  return true;
 }
 
 std::size_t Utf8Reader::appendCodePoint(char16_t* out, std::size_t used) {

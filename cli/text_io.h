@@ -3,17 +3,17 @@
 #pragma once
 
 // UTF-8 input of brelix-cli: its keys, from files and the environment. (The message itself goes
-// through the streaming form, cipher/stream.h, which reads and writes the bytes itself.)
+// through the streaming form, speed/stream.h, which reads and writes the bytes itself.)
 //
 // The engine works on 16-bit texts whose line break is CR LF. Files, pipes and terminals hold
 // UTF-8 whose line break is LF or CR LF. Reading turns bytes into a text: each Unicode scalar
 // value becomes one 16-bit value, or a surrogate pair above U+FFFF.
 //
-// Reading refuses what is not UTF-8 (cipher/utf8.h): a stray continuation byte, a sequence cut
+// Reading refuses what is not UTF-8 (speed/utf8.h): a stray continuation byte, a sequence cut
 // short, an overlong form, an encoded surrogate (U+D800..U+DFFF) or a value above U+10FFFF. A
 // byte-order mark is an ordinary character (U+FEFF). A NUL byte is the control character 0.
 //
-// Example: with LineBreaks::kDesktop the bytes "a\nb\r\n" read as u"a\r\nb\r\n".
+// Example: with LineBreaks::kTranslated the bytes "a\nb\r\n" read as u"a\r\nb\r\n".
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +49,9 @@ class Utf8Reader {
 
  private:
   Utf8Error fail(std::uint64_t offset);
+  // Takes a byte from 80 up, at `offset` of the input: the lead of a sequence where none is
+  // pending, else its next byte. False where the bytes so far are no valid sequence.
+  bool takeSequenceByte(unsigned char c, std::uint64_t offset);
   // Writes the finished sequence's character at out[used]; returns the new `used`.
   std::size_t appendCodePoint(char16_t* out, std::size_t used);
 
@@ -66,7 +69,7 @@ class Utf8Reader {
 };
 
 // Decodes a whole input at once.
-// Example: decodeUtf8("a\nb", LineBreaks::kDesktop).value() == u"a\r\nb", and
+// Example: decodeUtf8("a\nb", LineBreaks::kTranslated).value() == u"a\r\nb", and
 // decodeUtf8("ab\xff", LineBreaks::kExact).error().offset == 2.
 Result<std::u16string, Utf8Error> decodeUtf8(std::string_view bytes, LineBreaks lineBreaks);
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/utf8_writing.h"
+#include "cli/utf8_encoding.h"
 
 namespace brelix {
 namespace {
@@ -23,7 +23,7 @@ std::u16string decoded(std::string_view bytes, LineBreaks lineBreaks) {
 TEST(DecodeUtf8Test, ValidInput) {
   struct Case {
     std::string_view bytes;
-    std::u16string_view desktop;
+    std::u16string_view translated;
     std::u16string_view exact;
   };
   const Case cases[] = {
@@ -48,7 +48,7 @@ TEST(DecodeUtf8Test, ValidInput) {
       {"\xEF\xBB\xBFx", u"\uFEFFx", u"\uFEFFx"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(decoded(c.bytes, LineBreaks::kDesktop), c.desktop) << c.bytes;
+    EXPECT_EQ(decoded(c.bytes, LineBreaks::kTranslated), c.translated) << c.bytes;
     EXPECT_EQ(decoded(c.bytes, LineBreaks::kExact), c.exact) << c.bytes;
   }
 }
@@ -78,7 +78,7 @@ TEST(DecodeUtf8Test, RefusesInvalidInputAtTheStartOfTheSequence) {
       {plain + "\n\xA0" + plain, 38},  //
   };
   for (const Case& c : cases) {
-    for (LineBreaks lineBreaks : {LineBreaks::kDesktop, LineBreaks::kExact}) {
+    for (LineBreaks lineBreaks : {LineBreaks::kTranslated, LineBreaks::kExact}) {
       const Result<std::u16string, Utf8Error> text = decodeUtf8(c.bytes, lineBreaks);
       ASSERT_FALSE(text.ok()) << c.bytes;
       EXPECT_EQ(text.error().offset, c.offset) << c.bytes;
@@ -86,7 +86,7 @@ TEST(DecodeUtf8Test, RefusesInvalidInputAtTheStartOfTheSequence) {
   }
 }
 
-// A piece of input and what it decodes to (desktop line breaks); texts made of random pieces
+// A piece of input and what it decodes to (line breaks translated); texts made of random pieces
 // put every kind of byte at every place of the block-wise path and of a piece boundary.
 struct Piece {
   std::string bytes;
@@ -124,10 +124,10 @@ TEST(DecodeUtf8Test, ResultDoesNotDependOnHowTheInputIsCut) {
   std::mt19937 rng(11);
   for (int n = 0; n < 200; ++n) {
     const auto [bytes, expected] = randomText(rng, pieces, std::size(pieces));
-    ASSERT_EQ(decoded(bytes, LineBreaks::kDesktop), expected) << bytes;
+    ASSERT_EQ(decoded(bytes, LineBreaks::kTranslated), expected) << bytes;
     // Cut into pieces of random sizes, down to single bytes.
     std::u16string text = u"kept:";
-    Utf8Reader reader(LineBreaks::kDesktop, text);
+    Utf8Reader reader(LineBreaks::kTranslated, text);
     std::uniform_int_distribution<std::size_t> size(0, n % 2 ? 3 : 70);
     for (std::size_t at = 0; at < bytes.size();) {
       const std::size_t piece = std::min(size(rng), bytes.size() - at);
@@ -164,7 +164,7 @@ TEST(DecodeUtf8Test, ErrorOffsetCountsAcrossPieces) {
 TEST(EncodeUtf8Test, Output) {
   struct Case {
     std::u16string_view text;
-    std::string_view desktop;
+    std::string_view translated;
     std::string_view exact;
   };
   const Case cases[] = {
@@ -182,7 +182,7 @@ TEST(EncodeUtf8Test, Output) {
        "\xEF\xBF\xBDz\xEF\xBF\xBD\xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(encodeUtf8(c.text, LineBreaks::kDesktop), c.desktop)
+    EXPECT_EQ(encodeUtf8(c.text, LineBreaks::kTranslated), c.translated)
         << ::testing::PrintToString(c.text);
     EXPECT_EQ(encodeUtf8(c.text, LineBreaks::kExact), c.exact) << ::testing::PrintToString(c.text);
   }
@@ -202,7 +202,8 @@ TEST(EncodeUtf8Test, EveryKindOfCharacterAtEveryPlace) {
   std::mt19937 rng(12);
   for (int n = 0; n < 200; ++n) {
     const auto [expected, text] = randomText(rng, pieces, std::size(pieces));
-    ASSERT_EQ(encodeUtf8(text, LineBreaks::kDesktop), expected) << ::testing::PrintToString(text);
+    ASSERT_EQ(encodeUtf8(text, LineBreaks::kTranslated), expected)
+        << ::testing::PrintToString(text);
   }
 }
 
@@ -211,18 +212,18 @@ TEST(EncodeUtf8Test, HandsOverBlocksAndStopsWhenTheSinkFails) {
   while (text.size() < 3 * kWriteBlockSize) text += u"line \u00E9\u20AC\U0001F600\r\n";
   std::string joined;
   std::size_t calls = 0;
-  EXPECT_TRUE(encodeUtf8(text, LineBreaks::kDesktop, [&](std::string_view block) {
+  EXPECT_TRUE(encodeUtf8(text, LineBreaks::kTranslated, [&](std::string_view block) {
     EXPECT_LE(block.size(), kWriteBlockSize);
     EXPECT_FALSE(block.empty());
     joined += block;
     ++calls;
     return true;
   }));
-  EXPECT_EQ(joined, encodeUtf8(text, LineBreaks::kDesktop));
+  EXPECT_EQ(joined, encodeUtf8(text, LineBreaks::kTranslated));
   EXPECT_GE(calls, 4u);
 
   calls = 0;
-  EXPECT_FALSE(encodeUtf8(text, LineBreaks::kDesktop, [&](std::string_view) {
+  EXPECT_FALSE(encodeUtf8(text, LineBreaks::kTranslated, [&](std::string_view) {
     ++calls;
     return false;
   }));
@@ -230,7 +231,7 @@ TEST(EncodeUtf8Test, HandsOverBlocksAndStopsWhenTheSinkFails) {
 }
 
 TEST(TextIoTest, RoundTrip) {
-  // Exact: any text without lone surrogates comes back. Desktop: any text whose line breaks
+  // Exact: any text without lone surrogates comes back. Translated: any text whose line breaks
   // are all CR LF comes back.
   std::mt19937 rng(13);
   std::uniform_int_distribution<int> code(0, 0x10FFFF);
@@ -248,7 +249,7 @@ TEST(TextIoTest, RoundTrip) {
         text.push_back(static_cast<char16_t>(c));
       }
     }
-    for (LineBreaks lineBreaks : {LineBreaks::kDesktop, LineBreaks::kExact}) {
+    for (LineBreaks lineBreaks : {LineBreaks::kTranslated, LineBreaks::kExact}) {
       ASSERT_EQ(decoded(encodeUtf8(text, lineBreaks), lineBreaks), text);
     }
   }

@@ -3,8 +3,9 @@
 # Fails when a C++ file of the project is not formatted as .clang-format says.
 #   cmake -DSOURCE_DIR=<root> -DCLANG_FORMAT=<clang-format> -P FormatCheck.cmake
 file(GLOB_RECURSE files
-  ${SOURCE_DIR}/cpu/*.cpp ${SOURCE_DIR}/cpu/*.h
   ${SOURCE_DIR}/cipher/*.cpp ${SOURCE_DIR}/cipher/*.h
+  ${SOURCE_DIR}/speed/*.cpp ${SOURCE_DIR}/speed/*.h
+  ${SOURCE_DIR}/message/*.cpp ${SOURCE_DIR}/message/*.h
   ${SOURCE_DIR}/form/*.cpp ${SOURCE_DIR}/form/*.h
   ${SOURCE_DIR}/settings/*.cpp ${SOURCE_DIR}/settings/*.h
   ${SOURCE_DIR}/testing/*.cpp ${SOURCE_DIR}/testing/*.h

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "cipher/pipeline.h"
 #include "cipher/result.h"
+#include "message/pipeline.h"
 
 namespace brelix::form {
 namespace {

@@ -19,11 +19,11 @@
 #include <string_view>
 
 #include "cipher/alphabet.h"
-#include "cipher/kernels.h"
-#include "cipher/stream.h"
 #include "cli/held_input.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/stream_setting.h"
+#include "speed/kernels.h"
+#include "speed/stream.h"
 #include "testing/byte_pipelines.h"
 
 namespace brelix::fuzz {
@@ -53,6 +53,24 @@ FileDescriptor sourceOf(std::string_view bytes) {
   BRELIX_FUZZ_CHECK(writeAll(source.get(), bytes) == 0);
   BRELIX_FUZZ_CHECK(lseek(source.get(), 0, SEEK_SET) == 0);
   return source;
+}
+
+// The held blocks: the input in order, none larger than asked (but for one character), none
+// ending between a CR and an LF, each with the counts of a scan.
+void checkHeldBlocks(const HeldInput& kept, std::string_view bytes, std::size_t heldBlockBytes) {
+  const std::span<const std::string_view> blocks = kept.blocks();
+  BRELIX_FUZZ_CHECK(blocks.size() == kept.counts().size());
+  std::string joined;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    BRELIX_FUZZ_CHECK(!blocks[b].empty());
+    BRELIX_FUZZ_CHECK(blocks[b].size() <= std::max<std::size_t>(heldBlockBytes, 4));
+    const char next = b + 1 < blocks.size() ? blocks[b + 1][0] : '\0';
+    BRELIX_FUZZ_CHECK(!(blocks[b].back() == '\r' && next == '\n'));
+    const Utf8Scan scan = scanUtf8(blocks[b], next);
+    BRELIX_FUZZ_CHECK(!scan.error && scan.counts == kept.counts()[b]);
+    joined += blocks[b];
+  }
+  BRELIX_FUZZ_CHECK(joined == bytes);
 }
 
 void checkHeldInput(const std::uint8_t* data, std::size_t size) {
@@ -93,22 +111,8 @@ void checkHeldInput(const std::uint8_t* data, std::size_t size) {
     streamInput.counts = kept.counts();
     streamInput.blockSizes = kept.blockSizes();
   } else {
-    // The held blocks: the input in order, none larger than asked (but for one character), none
-    // ending between a CR and an LF, each with the counts of a scan.
-    const std::span<const std::string_view> blocks = kept.blocks();
-    BRELIX_FUZZ_CHECK(blocks.size() == kept.counts().size());
-    std::string joined;
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-      BRELIX_FUZZ_CHECK(!blocks[b].empty());
-      BRELIX_FUZZ_CHECK(blocks[b].size() <= std::max<std::size_t>(heldBlockBytes, 4));
-      const char next = b + 1 < blocks.size() ? blocks[b + 1][0] : '\0';
-      BRELIX_FUZZ_CHECK(!(blocks[b].back() == '\r' && next == '\n'));
-      const Utf8Scan scan = scanUtf8(blocks[b], next);
-      BRELIX_FUZZ_CHECK(!scan.error && scan.counts == kept.counts()[b]);
-      joined += blocks[b];
-    }
-    BRELIX_FUZZ_CHECK(joined == bytes);
-    streamInput.blocks = blocks;
+    checkHeldBlocks(kept, bytes, heldBlockBytes);
+    streamInput.blocks = kept.blocks();
     streamInput.counts = kept.counts();
   }
   StringSink sink;

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "cipher/pipeline.h"
 #include "cipher/text.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/key_oracle.h"
+#include "message/pipeline.h"
 #include "testing/pipeline_reference.h"
 
 namespace brelix::fuzz {

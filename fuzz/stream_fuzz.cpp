@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "cipher/alphabet.h"
-#include "cipher/stream.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/stream_setting.h"
+#include "speed/stream.h"
 #include "testing/byte_pipelines.h"
 
 namespace brelix::fuzz {

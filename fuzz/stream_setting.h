@@ -11,7 +11,7 @@
 
 #include "cipher/alphabet.h"
 #include "cipher/line_breaks.h"
-#include "cipher/stream.h"
+#include "speed/stream.h"
 
 namespace brelix::fuzz {
 
@@ -28,12 +28,12 @@ inline const FuzzKeys& fuzzKeys() {
 
 struct StreamSetting {
   bool decrypt = false;
-  LineBreaks lineBreaks = LineBreaks::kDesktop;
+  LineBreaks lineBreaks = LineBreaks::kTranslated;
   bool webFix = false;
 };
 
 inline StreamSetting streamSettingOf(std::uint8_t flags) {
-  return {(flags & 1) != 0, flags & 2 ? LineBreaks::kExact : LineBreaks::kDesktop,
+  return {(flags & 1) != 0, flags & 2 ? LineBreaks::kExact : LineBreaks::kTranslated,
           (flags & 4) != 0};
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/text_io.h"
-#include "cli/utf8_writing.h"
+#include "cli/utf8_encoding.h"
 #include "fuzz/fuzz_input.h"
 
 namespace brelix::fuzz {
@@ -66,7 +66,7 @@ Decoded referenceDecode(std::string_view bytes, LineBreaks lineBreaks) {
       out.text.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
     } else {
       const bool loneLf = value == u'\n' && (out.text.empty() || out.text.back() != u'\r');
-      if (lineBreaks == LineBreaks::kDesktop && loneLf) out.text.push_back(u'\r');
+      if (lineBreaks == LineBreaks::kTranslated && loneLf) out.text.push_back(u'\r');
       out.text.push_back(static_cast<char16_t>(value));
     }
   }
@@ -116,7 +116,7 @@ std::string referenceEncode(std::u16string_view text, LineBreaks lineBreaks) {
   std::string out;
   for (std::size_t i = 0; i < clean.size(); ++i) {
     const char16_t c = clean[i];
-    if (lineBreaks == LineBreaks::kDesktop && c == u'\r' && i + 1 < clean.size() &&
+    if (lineBreaks == LineBreaks::kTranslated && c == u'\r' && i + 1 < clean.size() &&
         clean[i + 1] == u'\n') {
       continue;  // the LF that follows is written alone
     }
@@ -167,29 +167,14 @@ void checkWrite(std::u16string_view text, LineBreaks lineBreaks) {
   BRELIX_FUZZ_CHECK(decoded.ok());
   const std::u16string& back = decoded.value();
   std::u16string expected = withoutLoneSurrogates(text);
-  if (lineBreaks == LineBreaks::kDesktop) writeLineBreaksAsLf(expected);
+  if (lineBreaks == LineBreaks::kTranslated) writeLineBreaksAsLf(expected);
   BRELIX_FUZZ_CHECK(back == expected);
 }
 
-void checkTextIo(const std::uint8_t* data, std::size_t size) {
-  FuzzInput input(data, size);
-  const std::uint8_t head = input.takeByte();
-  const LineBreaks lineBreaks = head & 1 ? LineBreaks::kExact : LineBreaks::kDesktop;
-  std::vector<std::size_t> cuts((head >> 1) & 7);
-  for (std::size_t& cut : cuts) cut = input.takeByte();
-  const std::string_view bytes = input.restBytes();
-
-  const Decoded expected = referenceDecode(bytes, lineBreaks);
-  const Result<std::u16string, Utf8Error> whole = decodeUtf8(bytes, lineBreaks);
-  const bool ok = whole.ok();
-  BRELIX_FUZZ_CHECK(ok == !expected.errorOffset.has_value());
-  if (ok) {
-    BRELIX_FUZZ_CHECK(whole.value() == expected.text);
-  } else {
-    BRELIX_FUZZ_CHECK(whole.error().offset == *expected.errorOffset);
-  }
-
-  // The result does not depend on where the input is cut.
+// The result does not depend on where the input is cut.
+void checkPieces(std::string_view bytes, const std::vector<std::size_t>& cuts,
+                 LineBreaks lineBreaks, const Decoded& expected) {
+  const bool ok = !expected.errorOffset.has_value();
   std::u16string pieces = u"kept";
   Utf8Reader reader(lineBreaks, pieces);
   Utf8Status fed;
@@ -210,11 +195,32 @@ void checkTextIo(const std::uint8_t* data, std::size_t size) {
     const Utf8Status more = reader.feed("a");
     BRELIX_FUZZ_CHECK(!more.ok() && more.error().offset == *expected.errorOffset);
   }
+}
+
+void checkTextIo(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input(data, size);
+  const std::uint8_t head = input.takeByte();
+  const LineBreaks lineBreaks = head & 1 ? LineBreaks::kExact : LineBreaks::kTranslated;
+  std::vector<std::size_t> cuts((head >> 1) & 7);
+  for (std::size_t& cut : cuts) cut = input.takeByte();
+  const std::string_view bytes = input.restBytes();
+
+  const Decoded expected = referenceDecode(bytes, lineBreaks);
+  const Result<std::u16string, Utf8Error> whole = decodeUtf8(bytes, lineBreaks);
+  const bool ok = whole.ok();
+  BRELIX_FUZZ_CHECK(ok == !expected.errorOffset.has_value());
+  if (ok) {
+    BRELIX_FUZZ_CHECK(whole.value() == expected.text);
+  } else {
+    BRELIX_FUZZ_CHECK(whole.error().offset == *expected.errorOffset);
+  }
+
+  checkPieces(bytes, cuts, lineBreaks, expected);
 
   if (ok) {
     std::string written = encodeUtf8(whole.value(), lineBreaks);
     std::string original(bytes);
-    if (lineBreaks == LineBreaks::kDesktop) writeLineBreaksAsLf(original);
+    if (lineBreaks == LineBreaks::kTranslated) writeLineBreaksAsLf(original);
     BRELIX_FUZZ_CHECK(written == original);
   }
 

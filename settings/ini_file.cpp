@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "cipher/utf8.h"
+#include "speed/utf8.h"
 
 namespace brelix {
 namespace {
@@ -181,98 +181,130 @@ void chopTrailingSpaces(std::u16string& text, std::size_t limit) {
   while (text.size() > limit && (text.back() == u' ' || text.back() == u'\t')) text.pop_back();
 }
 
-// The value's texts, as QSettings reads them: one, or several where an unquoted "," parts them.
-std::vector<std::u16string> valueTexts(std::string_view value) {
-  static constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
-                                         {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
-                                         {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
-  std::vector<std::u16string> texts;
-  std::u16string text;
-  bool quoted = false;
-  bool partQuoted = false;  // the current text had double quotes
-  std::size_t i = 0;
-  const auto skipSpaces = [&] {
-    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
-  };
-  skipSpaces();
-  std::size_t chopLimit = 0;
+// A value read as QSettings reads it, from the start: its texts, one, or several where an
+// unquoted "," parts them.
+class ValueReader {
+ public:
+  explicit ValueReader(std::string_view value) : value_(value) {}
+
+  std::vector<std::u16string> texts() &&;
+
+ private:
+  void skipSpaces() {
+    while (i_ < value_.size() && (value_[i_] == ' ' || value_[i_] == '\t')) ++i_;
+  }
+  // Reads the escape at the backslash; false where the value ends inside it, which leaves the
+  // trailing blanks in.
+  bool readEscape();
   // An octal or hexadecimal escape's digits; the code is cut to 16 bits, as QSettings does.
-  const auto readNumber = [&](int base, char16_t code) {
-    while (i < value.size()) {
-      const int digit = hexDigit(value[i]);
-      if (digit < 0 || digit >= base) break;
-      code = static_cast<char16_t>(code * base + digit);
-      ++i;
-    }
-    text += code;
-  };
-  // A backslash at the very end, or "\\x" there, leaves the trailing blanks in.
+  void readNumber(int base, char16_t code);
+  void readQuote();
+  void endText();  // at an unquoted ","
+  void readPiece();
+
+  std::string_view value_;
+  std::size_t i_ = 0;
+  std::vector<std::u16string> texts_;
+  std::u16string text_;
+  bool quoted_ = false;
+  bool partQuoted_ = false;  // the current text had double quotes
+  std::size_t chopLimit_ = 0;
+  bool decoding_ = false;
+};
+
+std::vector<std::u16string> ValueReader::texts() && {
+  skipSpaces();
   bool chopAtEnd = true;
-  bool decoding = false;
-  while (i < value.size()) {
-    const char c = value[i];
+  while (i_ < value_.size()) {
+    const char c = value_[i_];
     if (c == '\\') {
-      ++i;
-      if (i >= value.size()) {
+      if (!readEscape()) {
         chopAtEnd = false;
         break;
       }
-      const char escaped = value[i++];
-      bool known = false;
-      for (const auto& escape : kEscapes) {
-        if (escaped == escape[0]) {
-          text += static_cast<char16_t>(escape[1]);
-          known = true;
-          break;
-        }
-      }
-      if (known) {
-        chopLimit = text.size();
-        continue;
-      }
-      if (escaped == 'x') {
-        if (i >= value.size()) {
-          chopAtEnd = false;
-          break;
-        }
-        if (hexDigit(value[i]) >= 0) readNumber(16, 0);
-      } else if (escaped >= '0' && escaped <= '7') {
-        readNumber(8, static_cast<char16_t>(escaped - '0'));
-      } else if (isLineBreak(escaped)) {
-        if (i < value.size() && isLineBreak(value[i]) && value[i] != escaped) ++i;
-      }
-      // Any other escaped character is left out.
-      chopLimit = text.size();
     } else if (c == '"') {
-      ++i;
-      partQuoted = true;
-      quoted = !quoted;
-      if (!quoted) {
-        skipSpaces();
-        chopLimit = text.size();
-      }
-    } else if (c == ',' && !quoted) {
-      if (!partQuoted) chopTrailingSpaces(text, chopLimit);
-      texts.push_back(std::move(text));
-      text.clear();
-      chopLimit = 0;
-      partQuoted = false;
-      ++i;
-      skipSpaces();
+      readQuote();
+    } else if (c == ',' && !quoted_) {
+      endText();
     } else {
-      std::size_t j = i + 1;
-      while (j < value.size() && value[j] != '\\' && value[j] != '"' && value[j] != ',') ++j;
-      std::string_view piece = value.substr(i, j - i);
-      // One decoder reads all the value's pieces: a byte-order mark goes only before the first.
-      if (!decoding && piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
-      decoding = true;
-      appendUtf8(text, piece);
-      i = j;
+      readPiece();
     }
   }
-  if (!partQuoted && chopAtEnd) chopTrailingSpaces(text, chopLimit);
-  texts.push_back(std::move(text));
-  return texts;
+  if (!partQuoted_ && chopAtEnd) chopTrailingSpaces(text_, chopLimit_);
+  texts_.push_back(std::move(text_));
+  return std::move(texts_);
+}
+
+bool ValueReader::readEscape() {
+  static constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                         {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
+                                         {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+  ++i_;
+  if (i_ >= value_.size()) return false;
+  const char escaped = value_[i_++];
+  for (const auto& escape : kEscapes) {
+    if (escaped == escape[0]) {
+      text_ += static_cast<char16_t>(escape[1]);
+      chopLimit_ = text_.size();
+      return true;
+    }
+  }
+  if (escaped == 'x') {
+    if (i_ >= value_.size()) return false;
+    if (hexDigit(value_[i_]) >= 0) readNumber(16, 0);
+  } else if (escaped >= '0' && escaped <= '7') {
+    readNumber(8, static_cast<char16_t>(escaped - '0'));
+  } else if (isLineBreak(escaped)) {
+    if (i_ < value_.size() && isLineBreak(value_[i_]) && value_[i_] != escaped) ++i_;
+  }
+  // Any other escaped character is left out.
+  chopLimit_ = text_.size();
+  return true;
+}
+
+void ValueReader::readNumber(int base, char16_t code) {
+  while (i_ < value_.size()) {
+    const int digit = hexDigit(value_[i_]);
+    if (digit < 0 || digit >= base) break;
+    code = static_cast<char16_t>(code * base + digit);
+    ++i_;
+  }
+  text_ += code;
+}
+
+void ValueReader::readQuote() {
+  ++i_;
+  partQuoted_ = true;
+  quoted_ = !quoted_;
+  if (!quoted_) {
+    skipSpaces();
+    chopLimit_ = text_.size();
+  }
+}
+
+void ValueReader::endText() {
+  if (!partQuoted_) chopTrailingSpaces(text_, chopLimit_);
+  texts_.push_back(std::move(text_));
+  text_.clear();
+  chopLimit_ = 0;
+  partQuoted_ = false;
+  ++i_;
+  skipSpaces();
+}
+
+void ValueReader::readPiece() {
+  std::size_t j = i_ + 1;
+  while (j < value_.size() && value_[j] != '\\' && value_[j] != '"' && value_[j] != ',') ++j;
+  std::string_view piece = value_.substr(i_, j - i_);
+  // One decoder reads all the value's pieces: a byte-order mark goes only before the first.
+  if (!decoding_ && piece.starts_with("\xEF\xBB\xBF")) piece.remove_prefix(3);
+  decoding_ = true;
+  appendUtf8(text_, piece);
+  i_ = j;
+}
+
+std::vector<std::u16string> valueTexts(std::string_view value) {
+  return ValueReader(value).texts();
 }
 
 // The types whose codes Qt Core loads from a stream of Qt 4.0 or 5.6 (its built-in types

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
 #include "cli/text_io.h"
-#include "cli/utf8_writing.h"
+#include "cli/utf8_encoding.h"
+#include "message/pipeline.h"
 #include "stress/stress_support.h"
 #include "testing/keyed_engine.h"
 #include "testing/pipeline_reference.h"
@@ -84,15 +84,15 @@ TEST_F(CliStressTest, MessageOf64MBBothWays) {
 
   // In process: the text as the program reads it, enciphered and deciphered by the engine.
   Result<std::u16string, Utf8Error> decoded =
-      decodeUtf8(readBytes(file("message")), LineBreaks::kDesktop);
+      decodeUtf8(readBytes(file("message")), LineBreaks::kTranslated);
   ASSERT_TRUE(decoded.ok());
   std::u16string& text = decoded.value();
   std::u16string edited = text;
   editMessage(edited);
   ASSERT_TRUE(encryptInPlace(engine_.state(), text, engine_.groupKey(), engine_.dayKey()).ok());
   ASSERT_EQ(firstFormatBreak(text, encryptionLayout(edited)), std::nullopt);
-  const std::string expectedCipher = encodeUtf8(text, LineBreaks::kDesktop);
-  const std::string expectedBack = encodeUtf8(expectedRoundTrip(edited), LineBreaks::kDesktop);
+  const std::string expectedCipher = encodeUtf8(text, LineBreaks::kTranslated);
+  const std::string expectedBack = encodeUtf8(expectedRoundTrip(edited), LineBreaks::kTranslated);
   text.clear();
   text.shrink_to_fit();
 
@@ -119,7 +119,7 @@ TEST_F(CliStressTest, AccentedMessageOf24MBThroughPipes) {
   writeBytes(file("message"), encodeUtf8(message, LineBreaks::kExact));
   const EncryptedMessage e = engine_.encrypt(message);
   for (const bool exact : {false, true}) {
-    const LineBreaks lineBreaks = exact ? LineBreaks::kExact : LineBreaks::kDesktop;
+    const LineBreaks lineBreaks = exact ? LineBreaks::kExact : LineBreaks::kTranslated;
     const std::string flag = exact ? " --exact" : "";
     ASSERT_EQ(shell("cat " + quoted(file("message")) + " | " + quoted(BRELIX_CLI) + " encrypt" +
                     flag + " | cat > " + quoted(file("cipher"))),

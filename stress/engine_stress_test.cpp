@@ -17,9 +17,9 @@
 #include <string>
 
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
 #include "cipher/run.h"
 #include "cipher/text.h"
+#include "message/pipeline.h"
 #include "stress/stress_support.h"
 #include "testing/pipeline_reference.h"
 

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
+#include "message/pipeline.h"
 #include "stress/stress_support.h"
 #include "testing/keyed_engine.h"
 #include "testing/pipeline_reference.h"

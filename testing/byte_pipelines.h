@@ -13,9 +13,9 @@
 
 #include "cipher/alphabet.h"
 #include "cipher/line_breaks.h"
-#include "cipher/pipeline.h"
 #include "cli/text_io.h"
-#include "cli/utf8_writing.h"
+#include "cli/utf8_encoding.h"
+#include "message/pipeline.h"
 
 namespace brelix {
 

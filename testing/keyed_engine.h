@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
+#include "message/pipeline.h"
 
 namespace brelix {
 

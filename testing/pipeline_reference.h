@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
 #include "cipher/run.h"
 #include "cipher/text.h"
+#include "message/pipeline.h"
 
 namespace brelix {
 

@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "cipher/alphabet.h"
-#include "cipher/pipeline.h"
+#include "message/pipeline.h"
 #include "testing/keyed_engine.h"
 #include "ui/initial_keys.h"
 #include "ui/window_test_support.h"

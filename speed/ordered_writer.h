@@ -6,7 +6,7 @@
 // thread alone: for a sink that takes its bytes in order (a pipe, a terminal), while the making,
 // the costly part, runs in parallel.
 //
-// The calling thread and the workers of a team (cipher/worker_team.h), as many threads as pieces
+// The calling thread and the workers of a team (speed/worker_team.h), as many threads as pieces
 // at most, fill a window of threads + 2 buffers a few pieces ahead of the piece that the calling
 // thread hands on, so the memory in use stays bounded
 // whatever the number of pieces; the calling thread hands on each piece as soon as it is ready
@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "cipher/result.h"
-#include "cipher/worker_team.h"
+#include "speed/worker_team.h"
 
 namespace brelix {
 

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-#include "cli/utf8_writing.h"
+#include "cli/utf8_encoding.h"
 
 namespace brelix {
 namespace {
@@ -13,7 +13,7 @@ constexpr std::size_t kLongestSequence = 4;
 
 bool encodeUtf8(std::u16string_view text, LineBreaks lineBreaks,
                 const std::function<bool(std::string_view)>& sink) {
-  const bool desktop = lineBreaks == LineBreaks::kDesktop;
+  const bool translated = lineBreaks == LineBreaks::kTranslated;
   const char16_t* in = text.data();
   const std::size_t size = text.size();
   std::string block(kWriteBlockSize, '\0');
@@ -28,7 +28,7 @@ bool encodeUtf8(std::u16string_view text, LineBreaks lineBreaks,
     }
     const char16_t c = in[i++];
     if (c < 0x80) {
-      if (c == kCr && desktop && i < size && in[i] == kLf) continue;  // the LF is written next
+      if (c == kCr && translated && i < size && in[i] == kLf) continue;  // the LF is written next
       out[used++] = static_cast<char>(c);
     } else if (c < 0x800) {
       out[used++] = static_cast<char>(0xC0 | (c >> 6));

@@ -3,4 +3,4 @@
 // kAvx512Kernels: the loops of kernels_avx2_loops.inc, compiled for processors with AVX-512
 // VBMI and VBMI2.
 #define BRELIX_KERNELS_AVX512 1
-#include "cipher/kernels_avx2_loops.inc"
+#include "speed/kernels_avx2_loops.inc"

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-#include "cipher/kernels.h"
+#include "speed/kernels.h"
 
-#include "cpu/cpu_features.h"
+#include "speed/cpu_features.h"
 
 namespace brelix {
 namespace {

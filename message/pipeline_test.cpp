@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-#include "cipher/pipeline.h"
+#include "message/pipeline.h"
 
 #include <gtest/gtest.h>
 

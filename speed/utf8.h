@@ -9,9 +9,11 @@
 //
 // Example: leadByte(0xE2) is {3, 0x80, 0xBF, 0x2}, a three-byte sequence whose second byte may
 // be any continuation byte; leadByte(0xED).high is 0x9F, which leaves out the surrogates;
-// leadByte(0xF5).length is 0; and sequenceAt("\xE2\x82\xAC", 0) is {3, U+20AC}.
+// leadByte(0xF5).length is 0; and sequenceAt("\xE2\x82\xAC", 0) is {3, U+20AC}. Before the end
+// of "a\xE2\x82" the last lead stands 2 bytes back, and its sequence runs past the end.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace brelix::utf8 {
@@ -57,6 +59,43 @@ constexpr Lead leadByte(unsigned char b) {
 // for the four-byte ones, which lie above U+FFFF.
 constexpr std::size_t utf16Length(std::size_t length) {
   return length == 4 ? 2 : 1;
+}
+
+// Whether the byte leads a character above U+FFFF, which a 16-bit text holds as a surrogate pair.
+// In valid UTF-8 these are exactly the four-byte leads; the loops, which count and write before
+// they know the bytes valid, take every byte from F0 up so.
+constexpr bool leadsSurrogatePair(unsigned char b) {
+  return b >= 0xF0;
+}
+
+// The last byte other than a continuation byte among the three before an end: where the one
+// sequence that the end may cut in two starts.
+struct LastLead {
+  std::size_t back = 0;  // how far before the end it stands, 1..3; 0 where there is none
+  unsigned char byte = 0;
+
+  // Whether its sequence needs more bytes than stand before the end.
+  constexpr bool runsPast() const { return back != 0 && leadByte(byte).length > back; }
+  // Whether it is a byte from C0 up that starts no sequence (C0, C1, F5..FF).
+  constexpr bool startsNone() const {
+    return back != 0 && byte >= 0x80 && leadByte(byte).length == 0;
+  }
+};
+
+// The last lead before an end, of which `available` bytes may be read (back to a character
+// boundary, or the start); byteBefore(k) gives the byte k places before the end.
+template <typename ByteBefore>
+constexpr LastLead lastLeadBefore(std::uint64_t available, ByteBefore byteBefore) {
+  for (std::size_t back = 1; back <= 3 && back <= available; ++back) {
+    const auto b = static_cast<unsigned char>(byteBefore(back));
+    if (!isContinuation(b)) return {back, b};
+  }
+  return {};
+}
+
+// lastLeadBefore for the end of `bytes`.
+constexpr LastLead lastLeadBefore(std::string_view bytes) {
+  return lastLeadBefore(bytes.size(), [&](std::size_t back) { return bytes[bytes.size() - back]; });
 }
 
 struct Sequence {

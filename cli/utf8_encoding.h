@@ -5,9 +5,9 @@
 // The inverse of the UTF-8 reading (cli/text_io.h), for the tests, fuzzers, stress tests and
 // benchmarks, which build inputs and expected outputs with it: a 16-bit text written as UTF-8
 // with the line-break translation. No program links it: brelix-cli's output is written by the
-// streaming form (cipher/stream.h), straight from the input's bytes.
+// streaming form (speed/stream.h), straight from the input's bytes.
 //
-// Example: with LineBreaks::kDesktop the text u"a\r\nb\r" writes as "a\nb\r", and
+// Example: with LineBreaks::kTranslated the text u"a\r\nb\r" writes as "a\nb\r", and
 // u"\U0001F600" as "\xF0\x9F\x98\x80".
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-#include "cipher/stream.h"
+#include "speed/stream.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "cipher/kernels.h"
 #include "cipher/layout_cipher.h"
 #include "cipher/message_rules.h"
-#include "cipher/ordered_writer.h"
 #include "cipher/run.h"
-#include "cipher/utf8.h"
-#include "cipher/worker_team.h"
+#include "speed/kernels.h"
+#include "speed/ordered_writer.h"
+#include "speed/utf8.h"
+#include "speed/worker_team.h"
 
 namespace brelix {
 namespace {
@@ -39,15 +39,10 @@ constexpr std::size_t kLargestHeldChunk = std::size_t{1} << 19;
 struct Direction {
   bool decrypt = false;
   bool webFix = false;  // decryption only
-  bool desktop = false;
+  bool translateLineBreaks = false;
 };
 
 using utf8::isContinuation;
-
-// 0 for a byte that starts no sequence.
-std::uint64_t sequenceLength(unsigned char lead) {
-  return utf8::leadByte(lead).length;
-}
 
 // The input's bytes by their offset, across the blocks, or read through a small window where
 // the input is read at offsets. Only the calling thread uses at() and address().
@@ -135,7 +130,7 @@ struct Chunk {
 struct ChunkPlan {
   std::vector<Chunk> chunks;
   // Copies of the few characters that straddle two blocks; a deque keeps them in place.
-  std::deque<std::string> bridges;
+  std::deque<std::string> straddlers;
   std::size_t largest = 0;
 };
 
@@ -144,16 +139,11 @@ struct ChunkPlan {
 // are invalid, any answer keeps the first error where it is.
 bool reachesOver(const InputBytes& bytes, std::uint64_t at, std::uint64_t floor,
                  std::uint64_t* lead) {
-  for (std::uint64_t back = 1; back <= 3 && back <= at - floor; ++back) {
-    const unsigned char b = bytes.at(at - back);
-    if (isContinuation(b)) continue;
-    if (b >= 0xC0 && back < sequenceLength(b)) {
-      *lead = at - back;
-      return true;
-    }
-    return false;
-  }
-  return false;
+  const utf8::LastLead last =
+      utf8::lastLeadBefore(at - floor, [&](std::size_t back) { return bytes.at(at - back); });
+  if (!last.runsPast()) return false;
+  *lead = at - last.back;
+  return true;
 }
 
 ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes,
@@ -177,18 +167,18 @@ ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes,
     std::uint64_t end = std::min({pos + chunkBytes, blockEnd, ends.cut});
     std::uint64_t lead = 0;
     if (end < ends.cut && reachesOver(bytes, end, pos, &lead)) {
-      const std::uint64_t sequenceEnd = lead + sequenceLength(bytes.at(lead));
+      const std::uint64_t sequenceEnd = lead + utf8::leadByte(bytes.at(lead)).length;
       std::uint64_t stop = end;
       while (stop < sequenceEnd && stop < ends.cut && isContinuation(bytes.at(stop))) ++stop;
       if (stop > blockEnd) {
         // The character straddles the blocks: the chunk ends before it, and a copy of it makes a
         // chunk of its own.
         if (lead > pos) add(bytes.address(pos), pos, lead);
-        std::string bridge;
+        std::string straddler;
         for (std::uint64_t at = lead; at < stop; ++at)
-          bridge.push_back(static_cast<char>(bytes.at(at)));
-        plan.bridges.push_back(std::move(bridge));
-        add(plan.bridges.back().data(), lead, stop);
+          straddler.push_back(static_cast<char>(bytes.at(at)));
+        plan.straddlers.push_back(std::move(straddler));
+        add(plan.straddlers.back().data(), lead, stop);
         pos = stop;
         continue;
       }
@@ -221,20 +211,6 @@ class ChunkBuffers {
   std::vector<std::unique_ptr<char[]>> buffers_;
   std::size_t bytes_;
 };
-
-// Keeps the first `limit - first` printable bytes (0x20 and up) of out[0, size), whose first
-// printable byte is number `first` of the output; returns the new size. Only deciphered runs of
-// eight characters lose some.
-std::size_t keepPrintables(char* out, std::size_t size, std::uint64_t first, std::uint64_t limit) {
-  std::size_t kept = 0;
-  std::uint64_t index = first;
-  for (std::size_t i = 0; i < size; ++i) {
-    const bool printable = static_cast<unsigned char>(out[i]) >= kSpaceByte;
-    if (printable && index++ >= limit) continue;
-    out[kept++] = out[i];
-  }
-  return kept;
-}
 
 struct ChunkPlace {
   std::uint64_t firstPrintable = 0;  // the index of its first printable 16-bit value in the run
@@ -294,24 +270,25 @@ class StreamRun {
         dayKey_(dayKey),
         sink_(sink),
         options_(options),
-        writing_{direction.decrypt && direction.webFix, direction.desktop} {}
+        transformRules_{direction.decrypt && direction.webFix, direction.translateLineBreaks} {}
 
   StreamStatus run();
 
  private:
-  // The phases of a run, in order. Cut: the ends settled and what lies between cut into chunks;
-  // returns how many threads the run takes. Scan (pass 1): every chunk checked and counted.
-  // Place: N, the transform's tables, the eight-character rule and each chunk's first step and
-  // place in the output. Write (pass 2): every chunk transformed into its place.
-  unsigned cut();
+  // The phases of a run, in order. Cut: the ends settled, the threads that the text between them
+  // takes counted (threads_) and the text cut into chunks for them. Scan (pass 1): every chunk
+  // checked and counted. Place: N, the transform's tables, the eight-character rule and each
+  // chunk's first step and place in the output. Write (pass 2): every chunk transformed into its
+  // place.
+  void cut();
   StreamStatus scan(WorkerTeam& team);
   StreamStatus place();
   StreamStatus write(WorkerTeam& team);
 
   unsigned threadsFor(std::uint64_t size) const;
   std::size_t chunkSizeFor(std::uint64_t size, unsigned threads) const;
-  void passedOver(const Chunk& chunk) const {
-    if (input_.passedOver) input_.passedOver(chunk.offset, chunk.offset + chunk.size);
+  void doneWith(const Chunk& chunk) const {
+    if (input_.doneWith) input_.doneWith(chunk.offset, chunk.offset + chunk.size);
   }
   // The chunk's bytes: where they lie, or read into `buffer` (a ChunkBuffers one). Read again
   // for the second pass (`again`), with the byte after them where it is still to be checked.
@@ -338,13 +315,14 @@ class StreamRun {
   std::u16string_view dayKey_;
   StreamSink& sink_;
   StreamOptions options_;
-  Utf8Writing writing_;
+  TransformRules transformRules_;
 
   Ends ends_;
+  unsigned threads_ = 1;
   ChunkPlan plan_;
   std::vector<Utf8Scan> scans_;  // pass 1's, by chunk
   std::vector<ChunkPlace> places_;
-  LayoutCipher form_;
+  LayoutCipher tables_;
   mutable std::optional<ChunkBuffers> inBuffers_;  // each thread's, for both passes
   std::uint64_t printableLimit_ = 0;               // printable values beyond it give nothing
   std::uint64_t outputSize_ = 0;
@@ -355,27 +333,26 @@ StreamStatus StreamRun::run() {
   if (Result<KeySchedule> check = buildKeySchedule(state_, 0, groupKey_, dayKey_); !check.ok()) {
     return keyRefused(check.error());
   }
-  const unsigned threads = cut();
+  cut();
   if (bytes_.failed()) return streamFailure(StreamError::Kind::kReadFailed);
   // One team for both passes: its workers wait between them on the cores where they ran.
-  WorkerTeam team(threads);
+  WorkerTeam team(threads_);
   if (StreamStatus scanned = scan(team); !scanned.ok()) return scanned;
   if (StreamStatus placed = place(); !placed.ok()) return placed;
   return write(team);
 }
 
-unsigned StreamRun::cut() {
+void StreamRun::cut() {
   EndsRules rules;
   rules.dropSpaces = direction_.webFix;
-  rules.lfIsLineBreak = direction_.desktop;
+  rules.lfIsLineBreak = direction_.translateLineBreaks;
   rules.finalLineBreak = direction_.decrypt;
   ends_ = settleEnds(bytes_, rules);
   const std::uint64_t range = ends_.cut - ends_.begin;
-  const unsigned threads = threadsFor(range);
-  plan_ = planChunks(bytes_, ends_, chunkSizeFor(range, threads), input_.counts);
+  threads_ = threadsFor(range);
+  plan_ = planChunks(bytes_, ends_, chunkSizeFor(range, threads_), input_.counts);
   // Settling the ends and cutting the chunks read bytes all over the input.
-  if (input_.passedOver && bytes_.size() != 0) input_.passedOver(0, bytes_.size());
-  return threads;
+  if (input_.doneWith && bytes_.size() != 0) input_.doneWith(0, bytes_.size());
 }
 
 StreamStatus StreamRun::scan(WorkerTeam& team) {
@@ -392,7 +369,7 @@ StreamStatus StreamRun::scan(WorkerTeam& team) {
       toScan.push_back(c);
     } else {
       scans_[c].counts = *plan_.chunks[c].counted;
-      passedOver(plan_.chunks[c]);
+      doneWith(plan_.chunks[c]);
     }
   }
   // Last chunk first: the second pass starts at the first, whose bytes the kernel then still
@@ -404,7 +381,7 @@ StreamStatus StreamRun::scan(WorkerTeam& team) {
         chunkBytes(c, bytes_.readAtOffsets() ? buffers.get(w) : nullptr, false);
     if (!chunk.ok()) return failure.set(chunk.error(), c);
     scans_[c] = scanUtf8(chunk.value(), plan_.chunks[c].next);
-    passedOver(plan_.chunks[c]);
+    doneWith(plan_.chunks[c]);
   });
   if (StreamStatus failed = failure.status(); !failed.ok()) return failed;
   for (std::size_t c = 0; c < count; ++c) {
@@ -421,8 +398,8 @@ StreamStatus StreamRun::place() {
   Result<KeySchedule> schedule =
       buildKeySchedule(state_, static_cast<std::size_t>(N), groupKey_, dayKey_);
   if (!schedule.ok()) return keyRefused(schedule.error());
-  form_ = direction_.decrypt ? decipherForm(schedule.value(), static_cast<std::size_t>(N))
-                             : encipherForm(schedule.value(), static_cast<std::size_t>(N));
+  tables_ = direction_.decrypt ? decipherTables(schedule.value(), static_cast<std::size_t>(N))
+                               : encipherTables(schedule.value(), static_cast<std::size_t>(N));
   printableLimit_ = N;
   if (direction_.decrypt && underEightCharacterRule(N)) {
     const Result<std::uint64_t, StreamError> limit = eightCharacterRunLimit();
@@ -484,9 +461,11 @@ std::uint64_t StreamRun::countPlaces() {
     const Utf8Counts& counts = scans_[c].counts;
     ChunkPlace& place = places_[c];
     place.firstPrintable = N;
-    place.printables = printablesAfterWebFix(counts.printable, counts.spaces, writing_.dropSpaces);
+    place.printables =
+        printablesAfterWebFix(counts.printable, counts.spaces, transformRules_.dropSpaces);
     N += place.printables;
-    const std::uint64_t controls = counts.controls - (writing_.crLfAsLf ? counts.crBeforeLf : 0);
+    const std::uint64_t controls =
+        counts.controls - (transformRules_.crLfAsLf ? counts.crBeforeLf : 0);
     place.transformed = place.printables + controls;
     place.outputSize = place.transformed;
   }
@@ -522,16 +501,16 @@ Result<std::size_t, StreamError> StreamRun::transform(std::size_t c, char* buffe
                                                       char* out) const {
   const Chunk& chunk = plan_.chunks[c];
   const ChunkPlace& place = places_[c];
-  const std::size_t step = form_.period == 0 ? 0 : place.firstPrintable % form_.period;
+  const std::size_t step = tables_.period == 0 ? 0 : place.firstPrintable % tables_.period;
   const Result<std::string_view, StreamError> bytes = chunkBytes(c, buffer, true);
   if (!bytes.ok()) return bytes.error();
   std::size_t size = 0;
   if (chunk.data != nullptr) {
-    size = transformUtf8(form_, writing_, bytes.value(), chunk.next, step, out);
+    size = transformUtf8(tables_, transformRules_, bytes.value(), chunk.next, step, out);
   } else if (chunk.counted != nullptr) {
     // Counted as it arrived, and read back from where nothing else writes (StreamInput::
     // blockSizes): no digest to compare, but its size still keeps it to its place.
-    size = transformUtf8(form_, writing_, bytes.value(), chunk.next, step, out);
+    size = transformUtf8(tables_, transformRules_, bytes.value(), chunk.next, step, out);
     if (size != place.transformed) {
       return streamFailure(StreamError::Kind::kInputChanged, chunk.offset);
     }
@@ -542,13 +521,14 @@ Result<std::size_t, StreamError> StreamRun::transform(std::size_t c, char* buffe
     // size written is checked too, so that even a change that the digest misses never writes
     // outside the chunk's place.
     Utf8Digest now;
-    size = digestAndTransformUtf8(form_, writing_, bytes.value(), chunk.next, step, out, &now);
+    size = digestAndTransformUtf8(tables_, transformRules_, bytes.value(), chunk.next, step, out,
+                                  &now);
     if (now != scans_[c].digest || size != place.transformed) {
       return streamFailure(StreamError::Kind::kInputChanged, chunk.offset);
     }
   }
   if (place.firstPrintable + place.printables > printableLimit_) {
-    size = keepPrintables(out, size, place.firstPrintable, printableLimit_);
+    size = keepPlacesBelow(out, size, place.firstPrintable, printableLimit_);
   }
   return size;
 }
@@ -564,7 +544,7 @@ StreamStatus StreamRun::writeAtOffsets(WorkerTeam& team) {
       const Result<std::size_t, StreamError> size =
           transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, out.get(w));
       if (!size.ok()) return failure.set(size.error(), c);
-      passedOver(plan_.chunks[c]);
+      doneWith(plan_.chunks[c]);
       if (size.value() == 0) continue;
       const SinkStatus written = sink_.write(places_[c].outputOffset, {out.get(w), size.value()});
       if (!written.ok()) return failure.set(sinkFailed(written), c);
@@ -579,7 +559,7 @@ StreamStatus StreamRun::writeInOrder(WorkerTeam& team) {
   const auto make = [&](unsigned w, std::size_t c, char* into) -> std::optional<std::size_t> {
     const Result<std::size_t, StreamError> size =
         transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, into);
-    passedOver(plan_.chunks[c]);
+    doneWith(plan_.chunks[c]);
     if (size.ok()) return size.value();
     failure.set(size.error(), c);
     return std::nullopt;
@@ -599,7 +579,7 @@ StreamStatus StreamRun::writeInOrder(WorkerTeam& team) {
 
 std::string_view StreamRun::finalLineBreak() const {
   if (!ends_.addLineBreak) return {};
-  return direction_.desktop ? "\n" : "\r\n";
+  return direction_.translateLineBreaks ? "\n" : "\r\n";
 }
 
 }  // namespace
@@ -608,7 +588,7 @@ StreamStatus encryptStream(const CipherState& state, const StreamInput& input,
                            LineBreaks lineBreaks, std::u16string_view groupKey,
                            std::u16string_view dayKey, StreamSink& sink,
                            const StreamOptions& options) {
-  const Direction direction{false, false, lineBreaks == LineBreaks::kDesktop};
+  const Direction direction{false, false, lineBreaks == LineBreaks::kTranslated};
   return StreamRun(state, input, direction, groupKey, dayKey, sink, options).run();
 }
 
@@ -616,7 +596,7 @@ StreamStatus decryptStream(const CipherState& state, const StreamInput& input,
                            LineBreaks lineBreaks, bool webFix, std::u16string_view groupKey,
                            std::u16string_view dayKey, StreamSink& sink,
                            const StreamOptions& options) {
-  const Direction direction{true, webFix, lineBreaks == LineBreaks::kDesktop};
+  const Direction direction{true, webFix, lineBreaks == LineBreaks::kTranslated};
   return StreamRun(state, input, direction, groupKey, dayKey, sink, options).run();
 }
 

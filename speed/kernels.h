@@ -73,24 +73,24 @@ struct Utf8Scan {
 };
 
 // How the second pass writes the layout's characters.
-struct Utf8Writing {
+struct TransformRules {
   bool dropSpaces = false;  // Web Fix: a space gives nothing and takes no step
-  bool crLfAsLf = false;    // the desktop translation: the CR of a CR LF gives nothing
+  bool crLfAsLf = false;    // LineBreaks::kTranslated: the CR of a CR LF gives nothing
 };
 
 struct Kernels {
   // Checks the piece as UTF-8 and counts what it holds.
   Utf8Scan (*scanUtf8)(std::string_view piece, char next);
 
-  // Writes the piece's bytes through the tables: a control byte as it is (but see Utf8Writing),
+  // Writes the piece's bytes through the tables: a control byte as it is (but see TransformRules),
   // each printable 16-bit value of the text as one cipher byte, under the offset of its step:
-  // `step` for the first (0 <= step < form.period), advancing at each. A character above U+FFFF
+  // `step` for the first (0 <= step < tables.period), advancing at each. A character above U+FFFF
   // takes two steps, the first at its lead byte, the second at its first continuation byte.
   // Returns the number of bytes written, at most piece.size().
   // REQUIRES: piece is valid UTF-8; `out` has room for piece.size() bytes; when the run is
-  // shorter than the key stream's period (form.period < kKeyStreamPeriod), step plus the piece's
-  // printable values are at most form.period: the piece lies within the run.
-  std::size_t (*transformUtf8)(const LayoutCipher& form, Utf8Writing writing,
+  // shorter than the key stream's period (tables.period < kKeyStreamPeriod), step plus the piece's
+  // printable values are at most tables.period: the piece lies within the run.
+  std::size_t (*transformUtf8)(const LayoutCipher& tables, TransformRules rules,
                                std::string_view piece, char next, std::size_t step, char* out);
 
   // transformUtf8, and the piece's digest into *digest, in one pass over the piece: for a piece
@@ -99,14 +99,14 @@ struct Kernels {
   // piece.size() of them.
   // REQUIRES: as transformUtf8, but for the piece's validity and the number of its printable
   // values.
-  std::size_t (*digestAndTransformUtf8)(const LayoutCipher& form, Utf8Writing writing,
+  std::size_t (*digestAndTransformUtf8)(const LayoutCipher& tables, TransformRules rules,
                                         std::string_view piece, char next, std::size_t step,
                                         char* out, Utf8Digest* digest);
 
   // Transforms the printable characters of a 16-bit layout where they stand, the first under
-  // `step` (0 <= step < form.period, or 0 when there is no printable character).
+  // `step` (0 <= step < tables.period, or 0 when there is no printable character).
   // REQUIRES: as transformUtf8, the layout lies within the run.
-  void (*transformLayout)(const LayoutCipher& form, char16_t* text, std::size_t size,
+  void (*transformLayout)(const LayoutCipher& tables, char16_t* text, std::size_t size,
                           std::size_t step);
 };
 
@@ -129,18 +129,18 @@ const Kernels& kernels();
 inline Utf8Scan scanUtf8(std::string_view piece, char next) {
   return kernels().scanUtf8(piece, next);
 }
-inline std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing,
+inline std::size_t transformUtf8(const LayoutCipher& tables, TransformRules rules,
                                  std::string_view piece, char next, std::size_t step, char* out) {
-  return kernels().transformUtf8(form, writing, piece, next, step, out);
+  return kernels().transformUtf8(tables, rules, piece, next, step, out);
 }
-inline std::size_t digestAndTransformUtf8(const LayoutCipher& form, Utf8Writing writing,
+inline std::size_t digestAndTransformUtf8(const LayoutCipher& tables, TransformRules rules,
                                           std::string_view piece, char next, std::size_t step,
                                           char* out, Utf8Digest* digest) {
-  return kernels().digestAndTransformUtf8(form, writing, piece, next, step, out, digest);
+  return kernels().digestAndTransformUtf8(tables, rules, piece, next, step, out, digest);
 }
-inline void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size,
+inline void transformLayout(const LayoutCipher& tables, char16_t* text, std::size_t size,
                             std::size_t step) {
-  kernels().transformLayout(form, text, size, step);
+  kernels().transformLayout(tables, text, size, step);
 }
 
 }  // namespace brelix

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-#include "cipher/ordered_writer.h"
+#include "speed/ordered_writer.h"
 
 #include <gtest/gtest.h>
 

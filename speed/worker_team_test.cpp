@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-#include "cipher/worker_team.h"
+#include "speed/worker_team.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // processor has AVX-512 VBMI2, kAvx2Kernels hands its work to the 64-byte loops; the noavx2 runs
 // of these tests check the 32-byte ones.
 
-#include "cipher/kernels.h"
+#include "speed/kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "cipher/alphabet.h"
 #include "cipher/layout_cipher.h"
 #include "cipher/run.h"
-#include "cpu/cpu_features.h"
+#include "speed/cpu_features.h"
 
 namespace brelix {
 namespace {
@@ -112,13 +112,13 @@ TEST(KernelsTest, ScanAgreesOnRandomTexts) {
   }
 }
 
-struct Forms {
-  std::vector<LayoutCipher> forms;
+struct AllTables {
+  std::vector<LayoutCipher> tables;
 };
 
-const Forms& forms() {
-  static const Forms f = [] {
-    Forms built;
+const AllTables& allTables() {
+  static const AllTables f = [] {
+    AllTables built;
     std::u16string group = u"Heron#2";
     std::u16string day = u"Fri; 08/6";
     const CipherState state = makeCipherState(group, day).value();
@@ -126,8 +126,8 @@ const Forms& forms() {
     // characters after it belong to one run; shorter runs are the streaming form's tests'.
     for (std::size_t N : {9000u, 20000u}) {
       const KeySchedule schedule = buildKeySchedule(state, N, group, day).value();
-      built.forms.push_back(encipherForm(schedule, N));
-      built.forms.push_back(decipherForm(schedule, N));
+      built.tables.push_back(encipherTables(schedule, N));
+      built.tables.push_back(decipherTables(schedule, N));
     }
     return built;
   }();
@@ -139,14 +139,14 @@ TEST(KernelsTest, TransformAgreesOnRandomTextsUnderEveryRule) {
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
     const std::string text = randomUtf8(random, random() % 100);
-    const LayoutCipher& form = forms().forms[random() % forms().forms.size()];
-    const Utf8Writing writing{round % 2 == 0, round % 4 < 2};
-    const std::size_t step = random() % form.period;
+    const LayoutCipher& tables = allTables().tables[random() % allTables().tables.size()];
+    const TransformRules rules{round % 2 == 0, round % 4 < 2};
+    const std::size_t step = random() % tables.period;
     const char next = round % 3 == 0 ? '\n' : 'a';
     std::string a(text.size(), '\0');
     std::string p(text.size(), '\0');
-    a.resize(kAvx2Kernels.transformUtf8(form, writing, text, next, step, a.data()));
-    p.resize(kPlainKernels.transformUtf8(form, writing, text, next, step, p.data()));
+    a.resize(kAvx2Kernels.transformUtf8(tables, rules, text, next, step, a.data()));
+    p.resize(kPlainKernels.transformUtf8(tables, rules, text, next, step, p.data()));
     ASSERT_EQ(a, p) << "round " << round;
   }
 }
@@ -161,18 +161,18 @@ TEST(KernelsTest, DigestAndTransformGiveWhatTheScanAndTheTransformGive) {
     std::string text = randomUtf8(random, random() % 200);
     const bool broken = round % 3 == 0 && !text.empty();
     if (broken) text[random() % text.size()] = static_cast<char>(0x80 + random() % 128);
-    const LayoutCipher& form = forms().forms[random() % forms().forms.size()];
-    const Utf8Writing writing{round % 2 == 0, round % 4 < 2};
-    const std::size_t step = random() % form.period;
+    const LayoutCipher& tables = allTables().tables[random() % allTables().tables.size()];
+    const TransformRules rules{round % 2 == 0, round % 4 < 2};
+    const std::size_t step = random() % tables.period;
     const char next = round % 5 == 0 ? '\n' : 'a';
     const Utf8Digest expected = finishDigest({}, {}, text);
     std::string alone(text.size(), '\0');
-    alone.resize(kPlainKernels.transformUtf8(form, writing, text, next, step, alone.data()));
+    alone.resize(kPlainKernels.transformUtf8(tables, rules, text, next, step, alone.data()));
     for (const Kernels* kernels : {&kPlainKernels, &kAvx2Kernels}) {
       Utf8Digest digest;
       std::string out(text.size(), '\0');
       const std::size_t written =
-          kernels->digestAndTransformUtf8(form, writing, text, next, step, out.data(), &digest);
+          kernels->digestAndTransformUtf8(tables, rules, text, next, step, out.data(), &digest);
       ASSERT_LE(written, text.size()) << "round " << round;
       EXPECT_TRUE(digest == expected) << "round " << round;
       if (broken) continue;
@@ -256,12 +256,12 @@ TEST(KernelsTest, LayoutTransformAgreesOnRandomTexts) {
           : kind == 1 ? static_cast<char16_t>(random())
                       : static_cast<char16_t>(32 + random() % 96);
     }
-    const LayoutCipher& form = forms().forms[random() % forms().forms.size()];
-    const std::size_t step = random() % form.period;
+    const LayoutCipher& tables = allTables().tables[random() % allTables().tables.size()];
+    const std::size_t step = random() % tables.period;
     std::u16string a = text;
     std::u16string p = text;
-    kAvx2Kernels.transformLayout(form, a.data(), a.size(), step);
-    kPlainKernels.transformLayout(form, p.data(), p.size(), step);
+    kAvx2Kernels.transformLayout(tables, a.data(), a.size(), step);
+    kPlainKernels.transformLayout(tables, p.data(), p.size(), step);
     ASSERT_EQ(a, p) << "round " << round;
   }
 }

@@ -21,8 +21,8 @@
 //
 // A small input is done on the calling thread alone; no thread is started for it.
 //
-// Example: with LineBreaks::kDesktop, encryptStream over the bytes "\nab\n\n\n" writes two cipher
-// bytes and one "\n", as encryptInPlace does over u"\r\nab\r\n\r\n\r\n".
+// Example: with LineBreaks::kTranslated, encryptStream over the bytes "\nab\n\n\n" writes two
+// cipher bytes and one "\n", as encryptInPlace does over u"\r\nab\r\n\r\n\r\n".
 
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +32,9 @@
 #include <string_view>
 
 #include "cipher/alphabet.h"
-#include "cipher/kernels.h"
 #include "cipher/line_breaks.h"
 #include "cipher/result.h"
+#include "speed/kernels.h"
 
 namespace brelix {
 
@@ -71,7 +71,7 @@ struct StreamInput {
   // input's bytes [begin, end), counted from its first byte: after the ends are settled and the
   // chunks cut, and after each pass over each chunk. Only the second pass's calls are final.
   // Lets a mapped file give back its pages as the run goes.
-  std::function<void(std::uint64_t begin, std::uint64_t end)> passedOver;
+  std::function<void(std::uint64_t begin, std::uint64_t end)> doneWith;
 };
 
 // Why a sink refused, in its own words for the user: "cannot write standard output: No space

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-#include "cpu/cpu_features.h"
+#include "speed/cpu_features.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Brelix developers
 // SPDX-License-Identifier: MIT
-#include "cipher/pipeline.h"
+#include "message/pipeline.h"
 
 #include <algorithm>
 
-#include "cipher/kernels.h"
 #include "cipher/layout_cipher.h"
 #include "cipher/message_rules.h"
 #include "cipher/run.h"
 #include "cipher/text.h"
+#include "speed/kernels.h"
 
 namespace brelix {
 namespace {
@@ -21,41 +21,25 @@ void keepEnds(std::u16string& text, const Ends& ends) {
 }
 
 // Transforms the layout where it stands, advancing the step at each printable character.
-void transformLayout(const LayoutCipher& form, std::u16string& layout) {
-  brelix::transformLayout(form, layout.data(), layout.size(), 0);
+void transformLayout(const LayoutCipher& tables, std::u16string& layout) {
+  brelix::transformLayout(tables, layout.data(), layout.size(), 0);
 }
 
 // Edits, folds and enciphers every printable character of the layout where it stands: a grave
 // accent becomes the apostrophe (a no-op on an edited message), then "~" and everything above
 // it fold to the grave accent, so every printable character is one of GAS.
 void encipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& layout) {
-  transformLayout(encipherForm(schedule, N), layout);
-}
-
-void decipherEightCharacterRun(const KeySchedule& schedule, std::u16string& layout) {
-  KeyStream stream(schedule);
-  std::u16string run;
-  for (char16_t c : layout) {
-    if (isPrintable(c)) run.push_back(schedule.decipher(c, stream.next()));
-  }
-  run.resize(eightCharacterLimit(run));
-  for (char16_t& d : run) d = restoredTilde(d);
-  // The printable places beyond the shortened run receive nothing.
-  std::size_t j = 0;
-  std::u16string message;
-  for (char16_t c : layout) {
-    if (!isPrintable(c)) {
-      message.push_back(c);
-    } else if (j < run.size()) {
-      message.push_back(run[j++]);
-    }
-  }
-  layout = std::move(message);
+  transformLayout(encipherTables(schedule, N), layout);
 }
 
 void decipherLayout(const KeySchedule& schedule, std::size_t N, std::u16string& layout) {
-  if (underEightCharacterRule(N)) return decipherEightCharacterRun(schedule, layout);
-  transformLayout(decipherForm(schedule, N), layout);
+  transformLayout(decipherTables(schedule, N), layout);
+  if (!underEightCharacterRule(N)) return;
+  std::u16string run;
+  for (char16_t c : layout) {
+    if (isPrintable(c)) run.push_back(c);
+  }
+  layout.resize(keepPlacesBelow(layout.data(), layout.size(), 0, eightCharacterLimit(run)));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // places (a CR LF, a multi-byte character, an invalid byte, a space under Web Fix) fall on
 // chunk and block edges, with many small chunks and 1, 2 and 15 threads.
 
-#include "cipher/stream.h"
+#include "speed/stream.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ const Keys& keys() {
 
 struct Setting {
   bool decrypt = false;
-  LineBreaks lineBreaks = LineBreaks::kDesktop;
+  LineBreaks lineBreaks = LineBreaks::kTranslated;
   bool webFix = false;
 };
 
@@ -51,9 +51,9 @@ std::string describe(const Setting& s) {
 
 const std::vector<Setting>& allSettings() {
   static const std::vector<Setting> settings = {
-      {false, LineBreaks::kDesktop, false}, {false, LineBreaks::kExact, false},
-      {true, LineBreaks::kDesktop, true},   {true, LineBreaks::kExact, true},
-      {true, LineBreaks::kDesktop, false},  {true, LineBreaks::kExact, false},
+      {false, LineBreaks::kTranslated, false}, {false, LineBreaks::kExact, false},
+      {true, LineBreaks::kTranslated, true},   {true, LineBreaks::kExact, true},
+      {true, LineBreaks::kTranslated, false},  {true, LineBreaks::kExact, false},
   };
   return settings;
 }
@@ -190,7 +190,7 @@ BytePipelineOutcome streamed(std::string_view bytes, const Setting& s, const Sha
     input.blockSizes = sizes;
     if (counts.empty()) input.blockSizes = {};
   }
-  input.passedOver = [&](std::uint64_t begin, std::uint64_t end) {
+  input.doneWith = [&](std::uint64_t begin, std::uint64_t end) {
     std::lock_guard lock(mutex);
     EXPECT_LE(begin, end);
     EXPECT_LE(end, bytes.size());
@@ -358,7 +358,7 @@ TEST(StreamTest, EdgeCasesAloneAndInsideOtherTextAtEveryChunkEdge) {
 // nothing, wherever the chunks end.
 TEST(StreamTest, EightCharacterRunsLoseTheirTrailingSpaces) {
   const Setting encrypt;
-  const Setting decrypt{true, LineBreaks::kDesktop, true};
+  const Setting decrypt{true, LineBreaks::kTranslated, true};
   const std::string cipher = reference("abc     ", encrypt).output;
   ASSERT_EQ(reference(cipher, decrypt).output, "abc\n");
   std::vector<Shape> shapes = edgeShapes();
@@ -366,8 +366,8 @@ TEST(StreamTest, EightCharacterRunsLoseTheirTrailingSpaces) {
   for (const char* message :
        {"abc     ", "a b c d ", "abcdef\n  ", "abcdef  \t", "        ", "ab \n\n  \r\nc   \n\n",
         "abcde\xF0\x9F\x98\x80 ", "\xC3\xA9      \t", "abcdefg ", "abcdefg \r"}) {
-    for (const Setting& form : {encrypt, Setting{false, LineBreaks::kExact, false}}) {
-      const std::string text = reference(message, form).output;
+    for (const Setting& setting : {encrypt, Setting{false, LineBreaks::kExact, false}}) {
+      const std::string text = reference(message, setting).output;
       expectSameAsInMemory(text, shapes);
       expectSameAsInMemory(" " + text + "\n \n", shapes);
     }
@@ -504,7 +504,7 @@ TEST(StreamTest, AFailingSinkEndsTheRun) {
   options.threadUnit = 0;
   for (int accepted : {-1, 0, 3}) {
     RefusingSink sink(accepted);
-    const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
+    const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kTranslated,
                                               keys().group, keys().day, sink, options);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().kind, StreamError::Kind::kSinkFailed);
@@ -543,7 +543,7 @@ TEST(StreamTest, AFailedReadEndsTheRunWithNothingWritten) {
       };
       const StreamOptions options = chunksOf1000(3);
       CollectingSink sink(atOffsets);
-      const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
+      const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kTranslated,
                                                 keys().group, keys().day, sink, options);
       ASSERT_FALSE(status.ok()) << "reads fail from " << failFrom;
       EXPECT_EQ(status.error().kind, StreamError::Kind::kReadFailed);
@@ -595,7 +595,7 @@ TEST(StreamTest, AFileChangedBetweenThePassesEndsTheRun) {
         };
         ChangingSink sink(atOffsets, [&] { file[change.at] = change.to; });
         const StreamOptions options = chunksOf1000(threads);
-        const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kDesktop,
+        const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kTranslated,
                                                   keys().group, keys().day, sink, options);
         const std::string where =
             "byte " + std::to_string(change.at) + ", " + std::to_string(threads) + " threads";
@@ -631,7 +631,7 @@ TEST(StreamTest, ACountedBlockReadBackLongerThanCountedEndsTheRun) {
     };
     ChangingSink sink(false, [&] { file[cr] = 'y'; });
     const StreamStatus status =
-        encryptStream(keys().state, input, LineBreaks::kDesktop, keys().group, keys().day, sink,
+        encryptStream(keys().state, input, LineBreaks::kTranslated, keys().group, keys().day, sink,
                       chunksOf1000(threads));
     ASSERT_FALSE(status.ok()) << threads << " threads";
     EXPECT_EQ(status.error().kind, StreamError::Kind::kInputChanged) << threads << " threads";
@@ -657,7 +657,7 @@ TEST(StreamTest, AnExceptionOnAWorkerReachesTheCaller) {
       };
       const StreamOptions options = chunksOf1000(8);
       CollectingSink sink(atOffsets);
-      EXPECT_THROW(static_cast<void>(encryptStream(keys().state, input, LineBreaks::kDesktop,
+      EXPECT_THROW(static_cast<void>(encryptStream(keys().state, input, LineBreaks::kTranslated,
                                                    keys().group, keys().day, sink, options)),
                    std::bad_alloc);
     }
@@ -674,10 +674,10 @@ TEST(StreamTest, ARefusedKeyFailsBeforeTheInputIsRead) {
   bool read = false;
   StreamInput input;
   input.blocks = {&block, 1};
-  input.passedOver = [&](std::uint64_t, std::uint64_t) { read = true; };
+  input.doneWith = [&](std::uint64_t, std::uint64_t) { read = true; };
   CollectingSink sink(false);
   const StreamStatus status =
-      decryptStream(state, input, LineBreaks::kDesktop, true, group, day, sink);
+      decryptStream(state, input, LineBreaks::kTranslated, true, group, day, sink);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, StreamError::Kind::kKeyRefused);
   EXPECT_EQ(status.error().key, CipherError::kGroupKeyTooLong);
@@ -691,7 +691,7 @@ TEST(StreamTest, ASmallMessageIsOnePiece) {
   const std::string text = "Meet me at the bridge.\n";
   const std::string_view block = text;
   RefusingSink sink(100);
-  ASSERT_TRUE(encryptStream(keys().state, oneBlock(block), LineBreaks::kDesktop, keys().group,
+  ASSERT_TRUE(encryptStream(keys().state, oneBlock(block), LineBreaks::kTranslated, keys().group,
                             keys().day, sink)
                   .ok());
   EXPECT_EQ(sink.writes(), 1);

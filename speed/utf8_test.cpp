@@ -5,7 +5,7 @@
 // two bytes, every three-byte run with a lead from E0 to EF and many four-byte runs with a lead
 // from F0 up.
 
-#include "cipher/utf8.h"
+#include "speed/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,49 @@ namespace {
 
 static_assert(sequenceAt("\xE2\x82\xAC", 0).length == 3);
 static_assert(sequenceAt("\xE2\x82\xAC", 0).codePoint == U'\u20AC');
+
+// Where the last sequence before an end starts, and whether the end cuts it in two.
+TEST(Utf8Test, LastLeadBeforeAnEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t back;
+    bool runsPast;
+    bool startsNone;
+  };
+  const Case cases[] = {
+      {"nothing before the end", "", 0, false, false},
+      {"ASCII", "ab", 1, false, false},
+      {"a whole two-byte character", "a\xC3\xA9", 2, false, false},
+      {"a two-byte lead alone", "a\xC3", 1, true, false},
+      {"three bytes of four", "\xF0\x9F\x98", 3, true, false},
+      {"a whole four-byte character", "\xF0\x9F\x98\x80", 0, false, false},
+      {"two bytes of three", "\xE2\x82", 2, true, false},
+      {"a whole three-byte character", "\xE2\x82\xAC", 3, false, false},
+      {"C0 starts none", "a\xC0", 1, false, true},
+      {"F5 starts none", "\xF5\x80", 2, false, true},
+      {"continuation bytes alone", "\x80\x80", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    const LastLead last = lastLeadBefore(c.bytes);
+    EXPECT_EQ(last.back, c.back) << c.name;
+    EXPECT_EQ(last.runsPast(), c.runsPast) << c.name;
+    EXPECT_EQ(last.startsNone(), c.startsNone) << c.name;
+  }
+  // Never further back than the bytes that may be read: the lead three back is out of reach.
+  const std::string bytes = "\xF0\x9F\x98";
+  const LastLead reach = lastLeadBefore(2, [&](std::size_t back) { return bytes[3 - back]; });
+  EXPECT_EQ(reach.back, 0u);
+}
+
+// Of the bytes that lead a sequence, exactly the four-byte leads give a surrogate pair.
+TEST(Utf8Test, SurrogatePairLeadsAreTheFourByteLeads) {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    if (leadByte(byte).length == 0) continue;
+    EXPECT_EQ(leadsSurrogatePair(byte), utf16Length(leadByte(byte).length) == 2) << b;
+  }
+}
 
 // The shortest encoding of a scalar value, written out from the bit layout of each length.
 std::string encode(char32_t c) {

@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: MIT
 // The plain loops: one byte or character at a time, the readable form of every kernel.
 
-#include "cipher/kernels.h"
+#include "speed/kernels.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "cipher/line_breaks.h"
 #include "cipher/text.h"
-#include "cipher/utf8.h"
+#include "speed/utf8.h"
 
 namespace brelix::plain {
 namespace {
@@ -48,7 +48,7 @@ Utf8Scan scanUtf8(std::string_view piece, char next) {
   return scan;
 }
 
-std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::string_view piece,
+std::size_t transformUtf8(const LayoutCipher& tables, TransformRules rules, std::string_view piece,
                           char next, std::size_t step, char* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
   const std::size_t size = piece.size();
@@ -57,35 +57,36 @@ std::size_t transformUtf8(const LayoutCipher& form, Utf8Writing writing, std::st
     const unsigned char b = in[i];
     if (b < kSpaceByte) {
       const unsigned char after = i + 1 < size ? in[i + 1] : static_cast<unsigned char>(next);
-      if (!(writing.crLfAsLf && b == kCr && after == kLf)) out[written++] = static_cast<char>(b);
+      if (!(rules.crLfAsLf && b == kCr && after == kLf)) out[written++] = static_cast<char>(b);
       continue;
     }
-    if (b == kSpaceByte && writing.dropSpaces) continue;
+    if (b == kSpaceByte && rules.dropSpaces) continue;
     // A continuation byte gives nothing, unless it is the first one after the lead byte of a
     // character above U+FFFF: it stands for the low surrogate.
-    if (utf8::isContinuation(b) && !(i > 0 && in[i - 1] >= 0xF0)) continue;
+    if (utf8::isContinuation(b) && !(i > 0 && utf8::leadsSurrogatePair(in[i - 1]))) continue;
     const std::size_t code = b < 127 ? b : 127;
-    out[written++] = static_cast<char>(form.out[form.position[code] + form.offsets[step]]);
-    if (++step == form.period) step = 0;
+    out[written++] = static_cast<char>(tables.out[tables.position[code] + tables.offsets[step]]);
+    if (++step == tables.period) step = 0;
   }
   return written;
 }
 
-std::size_t digestAndTransformUtf8(const LayoutCipher& form, Utf8Writing writing,
+std::size_t digestAndTransformUtf8(const LayoutCipher& tables, TransformRules rules,
                                    std::string_view piece, char next, std::size_t step, char* out,
                                    Utf8Digest* digest) {
   *digest = finishDigest({}, {}, piece);
-  return plain::transformUtf8(form, writing, piece, next, step, out);
+  return plain::transformUtf8(tables, rules, piece, next, step, out);
 }
 
-void transformLayout(const LayoutCipher& form, char16_t* text, std::size_t size, std::size_t step) {
-  if (form.period == 0) return;  // no printable character
+void transformLayout(const LayoutCipher& tables, char16_t* text, std::size_t size,
+                     std::size_t step) {
+  if (tables.period == 0) return;  // no printable character
   std::size_t j = step;
   for (std::size_t i = 0; i < size; ++i) {
     const char16_t c = text[i];
     if (!isPrintable(c)) continue;
-    text[i] = form.out[form.position[c < 127 ? c : 127] + form.offsets[j]];
-    if (++j == form.period) j = 0;
+    text[i] = tables.out[tables.position[c < 127 ? c : 127] + tables.offsets[j]];
+    if (++j == tables.period) j = 0;
   }
 }
 
