@@ -276,10 +276,8 @@ void ValueReader::readQuote() {
   ++i_;
   partQuoted_ = true;
   quoted_ = !quoted_;
-  if (!quoted_) {
-    skipSpaces();
-    chopLimit_ = text_.size();
-  }
+  // A text that had double quotes keeps its trailing spaces, so no limit for them is kept here.
+  if (!quoted_) skipSpaces();
 }
 
 void ValueReader::endText() {

@@ -201,6 +201,8 @@ const QByteArray kFiles[] = {
     kG + "=,\n" + kD + "=\"a\"b\n",
     kG + "=  spaced  \t\n" + kD + "=\"  kept  \"  \n",
     kG + "=a \"b\" c\n" + kD + "=\"a\" b\n",
+    kG + "=a \"b\" c   \n" + kD + "=\"a\" b  \t \n",
+    kG + "=\"a\"  b  ,\"c\" d  \n" + kD + "=x  \"y\"  \n",
     kG + "=\"unclosed\n" + kD + "=x\n",
     // Encodings.
     kG + "=\"caf\xC3\xA9\"\n" + kD + "=caf\xE9\n",
