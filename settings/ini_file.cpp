@@ -439,13 +439,15 @@ bool isGeneral(std::string_view name) {
 }  // namespace
 
 IniSetting readIniSetting(std::string_view data, std::string_view key) {
-  // The sections are found in the file after its byte-order mark, but the General section's
-  // lines before any header are read from the file's start: the mark goes only where a key or a
-  // text begins with it, as it does wherever a key or a text begins with one.
+  // The file's own byte-order mark, which editors on other systems write, is no part of its
+  // first line (as QSettings has it since Qt 6.8; Qt 6.4 kept it there, so that a file that went
+  // on with a space or a second mark lost its first key). One more where a key or a text begins
+  // goes as well.
+  if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
   std::vector<std::string_view> general;
   std::size_t sectionStart = 0;
   bool inGeneral = true;
-  std::size_t pos = data.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::size_t pos = 0;
   while (const std::optional<Line> found = nextLine(data, pos)) {
     const std::string_view line = data.substr(found->begin, found->end - found->begin);
     if (!line.starts_with('[')) continue;

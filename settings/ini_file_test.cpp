@@ -30,16 +30,22 @@ class Folders {
 
   // Writes `content` as the settings file of a new folder and points XDG_CONFIG_HOME at it.
   void write(const QByteArray& content) {
-    const QString folder = root_.filePath(QString::number(next_++));
-    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("Brelix")));
-    QFile out(folder + QStringLiteral("/Brelix/brelix.conf"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    folder_ = root_.filePath(QString::number(next_++));
+    ASSERT_TRUE(QDir(folder_).mkpath(QStringLiteral("Brelix")));
+    rewrite(content);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder_));
+  }
+
+  // The same file with other content. REQUIRES: another size, by which QSettings sees the change.
+  void rewrite(const QByteArray& content) {
+    QFile out(folder_ + QStringLiteral("/Brelix/brelix.conf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(out.write(content), content.size());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder));
   }
 
  private:
   QTemporaryDir root_;
+  QString folder_;
   int next_ = 0;
 };
 
@@ -90,12 +96,27 @@ bool isValueCheck(const Result<InitialKey, SettingsError>& key) {
                        key.error().cause == SettingsCause::kUnquotedSemicolon);
 }
 
+constexpr char kMark[] = "\xEF\xBB\xBF";
+
+// Qt 6.8 leaves a file's byte-order mark out of its first line, and so does the reader on every
+// Qt; Qt 6.4 kept it there. On such a Qt, QSettings is asked about the file without its mark.
+bool qtKeepsTheFilesMark(Folders& folders) {
+  folders.write(QByteArray(kMark) + " InitialGroupKey=x\n");
+  const Result<InitialKey, SettingsError> qt =
+      testing::readInitialKeyWithQSettings(KeyRole::kGroup);
+  return !(qt.ok() && qt.value().text == u"x");
+}
+
 // Both keys of the file, by both readers: true where they agree; a failure shows the file.
 bool sameAnswers(Folders& folders, const QByteArray& content) {
+  static const bool keepsMark = qtKeepsTheFilesMark(folders);
   folders.write(content);
+  const Result<InitialKey, SettingsError> mineRead[] = {readInitialKey(KeyRole::kGroup),
+                                                        readInitialKey(KeyRole::kDay)};
+  if (keepsMark && content.startsWith(kMark)) folders.rewrite(content.mid(3));
   bool same = true;
   for (const KeyRole role : {KeyRole::kGroup, KeyRole::kDay}) {
-    const Result<InitialKey, SettingsError> mine = readInitialKey(role);
+    const Result<InitialKey, SettingsError>& mine = mineRead[role == KeyRole::kGroup ? 0 : 1];
     const Result<InitialKey, SettingsError> qt = testing::readInitialKeyWithQSettings(role);
     if (refusedForWhatQSettingsReplaced(mine, qt)) continue;
     if ((isValueCheck(mine) || isValueCheck(qt)) && hasQuoteOpenAtALineBreak(content)) continue;
