@@ -118,8 +118,12 @@ OrderedWriteStatus OrderedWriter::handOn() {
   } else if (!hand_(piece, {slot.bytes.get(), *slot.size})) {
     status = OrderedWriteError::kHandFailed;
   }
-  // Before the window moves on, so that no worker takes a piece after the failure.
-  if (!status.ok()) stopWorkers();
+  // The window stays where it is on a failure: a worker that saw no stop yet may still claim a
+  // piece within it, but none past the piece that failed.
+  if (!status.ok()) {
+    stopWorkers();
+    return status;
+  }
   slot.ready.store(false);
   handed_.store(piece + 1);
   return status;
