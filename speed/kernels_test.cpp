@@ -112,6 +112,24 @@ TEST(KernelsTest, ScanAgreesOnRandomTexts) {
   }
 }
 
+// The block loops keep their counts in a byte for each place of a block and add them up now
+// and then: pieces long enough for many such rounds, of the bytes that weigh most in each count
+// (a four-byte sequence's lead stands for two values), and a mix.
+TEST(KernelsTest, ScanAgreesOnLongPiecesOfOneKind) {
+  if (!haveAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 random(6);
+  std::string mixed = randomUtf8(random, 6000);
+  const std::string kinds[] = {"\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", " ", "\n", "\r\n", "\t", "a",
+                               "\xC3\xA9",         "\xE2\x82\xAC"};
+  for (const std::string& kind : kinds) {
+    std::string piece;
+    while (piece.size() < 40000) piece += kind;
+    expectSameScan(piece, 0);
+    expectSameScan(piece + mixed, '\n');
+  }
+  expectSameScan(mixed, 0);
+}
+
 struct AllTables {
   std::vector<LayoutCipher> tables;
 };
