@@ -7,17 +7,28 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/file_descriptor.h"
 
 namespace brelix {
 namespace {
 
+// By read(2), and parsed without streams: the first stream of a run sets up its locale, which
+// took most of the time that counting the cores took at every start.
 std::optional<std::string> fileText(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  const FileDescriptor file = openForReading(path.c_str());
+  if (!file.valid()) return std::nullopt;
+  std::string text;
+  char part[4096];
+  for (;;) {
+    const ssize_t got = readSome(file.get(), part, sizeof part);
+    if (got < 0) return std::nullopt;
+    if (got == 0) return text;
+    text.append(part, static_cast<std::size_t>(got));
+  }
 }
 
 std::optional<std::int64_t> number(std::string_view text) {
@@ -39,10 +50,10 @@ std::optional<unsigned> coresOf(std::string_view quota, std::string_view period)
 std::optional<unsigned> cpuMax(const std::string& folder) {
   const std::optional<std::string> text = fileText(folder + "/cpu.max");
   if (!text) return std::nullopt;
-  std::istringstream words(*text);
-  std::string quota, period;
-  words >> quota >> period;
-  return coresOf(quota, period);
+  const std::string_view words = *text;
+  const std::size_t gap = words.find(' ');
+  if (gap == std::string_view::npos) return std::nullopt;
+  return coresOf(words.substr(0, gap), words.substr(gap + 1));
 }
 
 // cgroup v1: the two in files of their own.
@@ -73,8 +84,10 @@ std::optional<unsigned> alongPath(const std::string& base, std::string path, con
 
 std::optional<unsigned> quotaCores(const std::string& root, std::string_view selfCgroup) {
   std::optional<unsigned> cores;
-  std::istringstream lines{std::string(selfCgroup)};
-  for (std::string line; std::getline(lines, line);) {
+  while (!selfCgroup.empty()) {
+    const std::size_t end = std::min(selfCgroup.find('\n'), selfCgroup.size());
+    const std::string line(selfCgroup.substr(0, end));
+    selfCgroup.remove_prefix(std::min(end + 1, selfCgroup.size()));
     // hierarchy-ID:controllers:path; the path may hold colons itself.
     const std::size_t first = line.find(':');
     const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
