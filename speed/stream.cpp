@@ -146,6 +146,16 @@ bool reachesOver(const InputBytes& bytes, std::uint64_t at, std::uint64_t floor,
   return true;
 }
 
+// Where the character that starts at `lead` and reaches over `at` ends, or the bytes after `at`
+// that may belong to it where it is invalid.
+std::uint64_t characterEnd(const InputBytes& bytes, std::uint64_t lead, std::uint64_t at,
+                           std::uint64_t cut) {
+  const std::uint64_t sequenceEnd = lead + utf8::leadByte(bytes.at(lead)).length;
+  std::uint64_t stop = at;
+  while (stop < sequenceEnd && stop < cut && isContinuation(bytes.at(stop))) ++stop;
+  return stop;
+}
+
 ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes,
                      std::span<const Utf8Counts> counts) {
   ChunkPlan plan;
@@ -167,9 +177,7 @@ ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes,
     std::uint64_t end = std::min({pos + chunkBytes, blockEnd, ends.cut});
     std::uint64_t lead = 0;
     if (end < ends.cut && reachesOver(bytes, end, pos, &lead)) {
-      const std::uint64_t sequenceEnd = lead + utf8::leadByte(bytes.at(lead)).length;
-      std::uint64_t stop = end;
-      while (stop < sequenceEnd && stop < ends.cut && isContinuation(bytes.at(stop))) ++stop;
+      const std::uint64_t stop = characterEnd(bytes, lead, end, ends.cut);
       if (stop > blockEnd) {
         // The character straddles the blocks: the chunk ends before it, and a copy of it makes a
         // chunk of its own.
@@ -186,6 +194,45 @@ ChunkPlan planChunks(const InputBytes& bytes, Ends ends, std::size_t chunkBytes,
     }
     add(bytes.address(pos), pos, end);
     pos = end;
+  }
+  return plan;
+}
+
+// The chunks of an input read at offsets in one piece (a file), for which each chunk's end
+// depends only on the bytes around where it would end: the threads find the ends at once, with
+// a read of a few bytes each, where one thread took 5 ms over the 4,096 reads of a 1 GiB file.
+// *failed tells whether a read failed.
+ChunkPlan planReadChunks(const StreamInput& input, Ends ends, std::size_t chunkBytes,
+                         WorkerTeam& team, bool* failed) {
+  struct Edge {
+    std::uint64_t at = 0;
+    char next = 0;  // the byte at `at`, 0 at the cut
+  };
+  const std::uint64_t range = ends.cut - ends.begin;
+  const auto count = static_cast<std::size_t>((range + chunkBytes - 1) / chunkBytes);
+  std::vector<Edge> edges(count + 1);
+  edges[0].at = ends.begin;
+  if (count > 0) edges[count] = {ends.cut, 0};
+  std::vector<std::optional<InputBytes>> readers(team.size());
+  team.forEach(count > 0 ? count - 1 : 0, [&](unsigned w, std::size_t i) {
+    if (!readers[w]) readers[w].emplace(input);
+    const InputBytes& bytes = *readers[w];
+    std::uint64_t end = ends.begin + (i + 1) * chunkBytes;
+    std::uint64_t lead = 0;
+    if (reachesOver(bytes, end, ends.begin, &lead)) end = characterEnd(bytes, lead, end, ends.cut);
+    edges[i + 1] = {end, end < ends.cut ? static_cast<char>(bytes.at(end)) : '\0'};
+  });
+  *failed = std::any_of(readers.begin(), readers.end(),
+                        [](const std::optional<InputBytes>& r) { return r && r->failed(); });
+  ChunkPlan plan;
+  // A character longer than a chunk (only tests choose chunks that small) ends two at once.
+  for (std::size_t k = 1; k <= count; ++k) edges[k].at = std::max(edges[k].at, edges[k - 1].at);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint64_t size = edges[k + 1].at - edges[k].at;
+    if (size == 0) continue;
+    plan.chunks.push_back(
+        {nullptr, static_cast<std::size_t>(size), edges[k].at, edges[k + 1].next});
+    plan.largest = std::max(plan.largest, static_cast<std::size_t>(size));
   }
   return plan;
 }
@@ -275,12 +322,14 @@ class StreamRun {
   StreamStatus run();
 
  private:
-  // The phases of a run, in order. Cut: the ends settled, the threads that the text between them
-  // takes counted (threads_) and the text cut into chunks for them. Scan (pass 1): every chunk
-  // checked and counted. Place: N, the transform's tables, the eight-character rule and each
-  // chunk's first step and place in the output. Write (pass 2): every chunk transformed into its
-  // place.
-  void cut();
+  // The phases of a run, in order. Settle: the ends settled and the threads that the text
+  // between them takes counted (threads_). Cut: the text cut into chunks for them. Scan (pass 1):
+  // every chunk checked and counted. Place: N, the transform's tables, the eight-character rule and
+  // each chunk's first step and place in the output. Write (pass 2): every chunk transformed into
+  // its place.
+  void settle();
+  // False where a read failed.
+  bool cut(WorkerTeam& team);
   StreamStatus scan(WorkerTeam& team);
   StreamStatus place();
   StreamStatus write(WorkerTeam& team);
@@ -333,26 +382,35 @@ StreamStatus StreamRun::run() {
   if (Result<KeySchedule> check = buildKeySchedule(state_, 0, groupKey_, dayKey_); !check.ok()) {
     return keyRefused(check.error());
   }
-  cut();
+  settle();
   if (bytes_.failed()) return streamFailure(StreamError::Kind::kReadFailed);
-  // One team for both passes: its workers wait between them on the cores where they ran.
+  // One team for the cut and both passes: its workers wait between them on the cores where
+  // they ran.
   WorkerTeam team(threads_);
+  if (!cut(team)) return streamFailure(StreamError::Kind::kReadFailed);
   if (StreamStatus scanned = scan(team); !scanned.ok()) return scanned;
   if (StreamStatus placed = place(); !placed.ok()) return placed;
   return write(team);
 }
 
-void StreamRun::cut() {
+void StreamRun::settle() {
   EndsRules rules;
   rules.dropSpaces = direction_.webFix;
   rules.lfIsLineBreak = direction_.translateLineBreaks;
   rules.finalLineBreak = direction_.decrypt;
   ends_ = settleEnds(bytes_, rules);
-  const std::uint64_t range = ends_.cut - ends_.begin;
-  threads_ = threadsFor(range);
-  plan_ = planChunks(bytes_, ends_, chunkSizeFor(range, threads_), input_.counts);
+  threads_ = threadsFor(ends_.cut - ends_.begin);
+}
+
+bool StreamRun::cut(WorkerTeam& team) {
+  const std::size_t chunkBytes = chunkSizeFor(ends_.cut - ends_.begin, threads_);
+  bool failed = false;
+  plan_ = bytes_.readAtOffsets() && input_.blockSizes.empty()
+              ? planReadChunks(input_, ends_, chunkBytes, team, &failed)
+              : planChunks(bytes_, ends_, chunkBytes, input_.counts);
   // Settling the ends and cutting the chunks read bytes all over the input.
   if (input_.doneWith && bytes_.size() != 0) input_.doneWith(0, bytes_.size());
+  return !failed && !bytes_.failed();
 }
 
 StreamStatus StreamRun::scan(WorkerTeam& team) {
