@@ -20,12 +20,12 @@
 # letters, eleven and a full stop a line, 73 bytes), lines of about 100,000 characters, and text
 # with accented letters and emoji.
 #
-# Targets, as ratios of medians, on every text: pinned to 2 cores (taskset -c 0,1) at most 0.7 x
+# Targets, as ratios of medians, on every text: pinned to 2 cores (taskset -c 0,1) at most 0.4 x
 # tr; on all cores at most 0.35 x on SIZE and 0.15 x on BIG; through a pipe at most 0.6 x
-# cat | tr; into a pipe at most 0.5 x tr | cat, on SIZE and BIG; BIG and HUGE from a pipe at most
-# 1.0 x cat | tr; peak memory at most 0.25 x the input from a file, 1.2 x from a pipe up to the memory
-# budget (BRELIX_MEMORY, 256 MiB) and bounded by it beyond; a 20-byte message no slower than
-# before. The script reports; it does not fail on a missed target.
+# cat | tr; into a pipe at most 0.5 x tr | cat, on SIZE and BIG; BIG and HUGE from a pipe at
+# most 1.0 x cat | tr; peak memory at most 0.25 x the input from a file, 1.2 x from a pipe up to
+# the memory budget (BRELIX_MEMORY, 256 MiB) and bounded by it beyond; a 20-byte message no
+# slower than before. The script reports; it does not fail on a missed target.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
