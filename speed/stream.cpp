@@ -225,8 +225,10 @@ ChunkPlan planReadChunks(const StreamInput& input, Ends ends, std::size_t chunkB
   *failed = std::any_of(readers.begin(), readers.end(),
                         [](const std::optional<InputBytes>& r) { return r && r->failed(); });
   ChunkPlan plan;
-  // A character longer than a chunk (only tests choose chunks that small) ends two at once.
-  for (std::size_t k = 1; k <= count; ++k) edges[k].at = std::max(edges[k].at, edges[k - 1].at);
+  // A character longer than a chunk (only tests choose chunks that small) may end two at once.
+  for (std::size_t k = 1; k <= count; ++k) {
+    if (edges[k].at < edges[k - 1].at) edges[k] = edges[k - 1];
+  }
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint64_t size = edges[k + 1].at - edges[k].at;
     if (size == 0) continue;
