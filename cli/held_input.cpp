@@ -28,6 +28,7 @@ namespace {
 // leaves unused is never touched, so it costs nothing.
 constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
 constexpr std::size_t kSmallestBlock = std::size_t{4} << 10;
+constexpr std::size_t kPage = std::size_t{4} << 10;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // Memory for a block, in huge pages where the kernel offers them on request: faulting in 4 MiB
@@ -228,14 +229,28 @@ class HeldInput::Reader {
   // Checks and counts the block's bytes up to `to`, segment by segment.
   CliStatus check(std::size_t to);
   void closeSegment();
-  // Whether the block's first `bytes` bytes may stay in memory: the input so far fits the budget.
-  bool keepsInMemory(std::size_t bytes) const {
-    return !held_.spilled() && held_.size_ + bytes <= budget_;
+  // Whether the block's bytes up to `end` may stay in memory: the input so far fits the budget.
+  bool keepsInMemory(std::size_t end) const {
+    return !held_.spilled() && held_.size_ + (end - start_) <= budget_;
   }
-  void keep(std::size_t bytes);
-  // Hands the block's first `bytes` bytes on to the next file in turn; block_ is then another
-  // block with the `carried` bytes after them at its start.
-  CliStatus spill(std::size_t bytes, std::size_t carried);
+  // Where the next block's bytes start, for `carried` bytes carried over into it: just before a
+  // page's end, so that every read of the pipe lands at a page's start. The kernel copies a
+  // pipe's pages into a place that lies otherwise at half the speed, and a character cut short
+  // would move every read of the block off by its bytes (seen: text with accented letters took
+  // 1.3 times as long through a pipe as plain text).
+  std::size_t startFor(std::size_t carried) const {
+    return carried != 0 && blockBytes_ >= 4 * kPage ? kPage - carried : 0;
+  }
+  // Where the block's bytes before `end` end after their last whole character.
+  std::size_t wholeBefore(std::size_t end) const {
+    return start_ + afterLastWholeCharacter(block_.get() + start_, end - start_);
+  }
+  // The offset in the input of the block's byte at `at`.
+  std::uint64_t inputOffset(std::size_t at) const { return held_.size_ + (at - start_); }
+  void keep(std::size_t end);
+  // Hands the block's bytes up to `end` on to the next file in turn; block_ is then another
+  // block with the `carried` bytes after them at `start`.
+  CliStatus spill(std::size_t end, std::size_t carried, std::size_t start);
   CliError spillError(int error) const {
     return systemError(
         "cannot hold " + where_ + " in a temporary file in " + quoteName(temporaryFolder()), error);
@@ -248,8 +263,9 @@ class HeldInput::Reader {
   std::size_t blockBytes_;
   HeldInput held_;
   Block block_;
-  std::size_t used_ = 0;     // bytes in block_
-  std::size_t checked_ = 0;  // of them, checked as UTF-8: whole characters
+  std::size_t start_ = 0;    // where the input's bytes in block_ start
+  std::size_t used_ = 0;     // where they end
+  std::size_t checked_ = 0;  // where those checked as UTF-8, whole characters, end
   std::size_t segment_ = 0;  // where the open segment of block_ starts
   Utf8Counts segmentCounts_;
   // The block's closed segments, which become held blocks with the block.
@@ -268,25 +284,27 @@ Result<HeldInput, CliError> HeldInput::Reader::run() {
     if (used_ == blockBytes_) {
       // The few bytes of a character cut short go on to the next block.
       const std::size_t carried = used_ - checked_;
+      const std::size_t start = startFor(carried);
       if (keepsInMemory(checked_)) {
         Block next = newBlock(blockBytes_);
-        std::memcpy(next.get(), block_.get() + checked_, carried);
+        std::memcpy(next.get() + start, block_.get() + checked_, carried);
         keep(checked_);
         block_ = std::move(next);
-      } else if (CliStatus spilled = spill(checked_, carried); !spilled.ok()) {
+      } else if (CliStatus spilled = spill(checked_, carried, start); !spilled.ok()) {
         return spilled.error();
       }
-      used_ = carried;
-      checked_ = 0;
-      segment_ = 0;
+      start_ = start;
+      used_ = start + carried;
+      checked_ = start;
+      segment_ = start;
     }
     if (CliStatus read = readMore(&ended); !read.ok()) return read.error();
   }
   // A sequence that the end cuts short.
-  if (checked_ != used_) return invalidUtf8Error(where_, held_.size_ + checked_);
+  if (checked_ != used_) return invalidUtf8Error(where_, inputOffset(checked_));
   if (keepsInMemory(used_)) {
     keep(used_);
-  } else if (CliStatus spilled = spill(used_, 0); !spilled.ok()) {
+  } else if (CliStatus spilled = spill(used_, 0, 0); !spilled.ok()) {
     return spilled.error();
   }
   for (const std::unique_ptr<SpillWriter>& writer : writers_) {
@@ -300,7 +318,7 @@ CliStatus HeldInput::Reader::readMore(bool* ended) {
   if (got < 0) return systemError("cannot read " + where_, errno);
   *ended = got == 0;
   used_ += static_cast<std::size_t>(got);
-  std::size_t whole = afterLastWholeCharacter(block_.get(), used_);
+  std::size_t whole = wholeBefore(used_);
   // A CR waits for the byte after it, unless the input ends there.
   if (!*ended && whole > checked_ && block_[whole - 1] == '\r') --whole;
   return whole > checked_ ? check(whole) : CliStatus{};
@@ -313,7 +331,7 @@ CliStatus HeldInput::Reader::check(std::size_t to) {
       // The segment's last whole character, and not a CR before its LF (block_[end] is read:
       // end < to). An empty segment always gains a character: a limit of 4 bytes or more backs
       // off at most 3, to a lead byte, and no LF stands there.
-      end = afterLastWholeCharacter(block_.get(), segment_ + heldBlockBytes_);
+      end = wholeBefore(segment_ + heldBlockBytes_);
       if (end > checked_ && block_[end - 1] == '\r' && block_[end] == '\n') --end;
       if (end <= checked_) {
         closeSegment();
@@ -321,7 +339,7 @@ CliStatus HeldInput::Reader::check(std::size_t to) {
       }
     }
     const Utf8Scan scan = scanUtf8({block_.get() + checked_, end - checked_}, '\0');
-    if (scan.error) return invalidUtf8Error(where_, held_.size_ + checked_ + *scan.error);
+    if (scan.error) return invalidUtf8Error(where_, inputOffset(checked_) + *scan.error);
     segmentCounts_ += scan.counts;
     checked_ = end;
     if (checked_ - segment_ >= heldBlockBytes_) closeSegment();
@@ -336,10 +354,11 @@ void HeldInput::Reader::closeSegment() {
   segment_ = checked_;
 }
 
-// REQUIRES: bytes == checked_.
-void HeldInput::Reader::keep(std::size_t bytes) {
+// REQUIRES: end == checked_.
+void HeldInput::Reader::keep(std::size_t end) {
   closeSegment();
-  if (bytes > 0) held_.pieces_.push_back({held_.size_, block_.get(), 0, 0});
+  const std::size_t bytes = end - start_;
+  if (bytes > 0) held_.pieces_.push_back({held_.size_, block_.get() + start_, 0, 0});
   held_.views_.insert(held_.views_.end(), segments_.begin(), segments_.end());
   for (const std::string_view segment : segments_) held_.sizes_.push_back(segment.size());
   held_.counts_.insert(held_.counts_.end(), segmentsCounts_.begin(), segmentsCounts_.end());
@@ -352,7 +371,7 @@ void HeldInput::Reader::keep(std::size_t bytes) {
 // Past the budget: what memory holds stays there, and each block from then on goes to the next
 // file in turn. Writing what memory held would only cost its pages in the file's cache, and a
 // pass more over them to read them back.
-CliStatus HeldInput::Reader::spill(std::size_t bytes, std::size_t carried) {
+CliStatus HeldInput::Reader::spill(std::size_t end, std::size_t carried, std::size_t start) {
   if (!held_.spilled()) {
     for (std::size_t f = 0; f < kSpillFiles; ++f) {
       int error = 0;
@@ -373,10 +392,11 @@ CliStatus HeldInput::Reader::spill(std::size_t bytes, std::size_t carried) {
   SpillWriter& writer = *writers_[f];
   Block next = writer.takeSpare();
   if (!next) next = newBlock(blockBytes_);
-  std::memcpy(next.get(), block_.get() + bytes, carried);
+  std::memcpy(next.get() + start, block_.get() + end, carried);
+  const std::size_t bytes = end - start_;
   if (bytes > 0) held_.pieces_.push_back({held_.size_, nullptr, f, fileBytes_[f]});
   fileBytes_[f] += bytes;
-  std::vector<std::string_view> views{std::string_view(block_.get(), bytes)};
+  std::vector<std::string_view> views{std::string_view(block_.get() + start_, bytes)};
   std::vector<Block> blocks;
   blocks.push_back(std::exchange(block_, std::move(next)));
   if (const int failed = writer.hand(std::move(blocks), std::move(views))) {

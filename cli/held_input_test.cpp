@@ -29,15 +29,17 @@ FileDescriptor sourceOf(const std::string& text) {
 }
 
 // Past the budget the input lies in memory and in blocks spread over several files: read back
-// at any offset, for any length, across the blocks' edges, it gives the input's own bytes.
-TEST(HeldInput, WhatWentIntoTheFilesReadsBackAtEveryOffset) {
-  constexpr std::uint64_t kBudget = 4 << 10;  // blocks of 4 KiB
-  std::string text;
-  for (std::size_t i = 0; text.size() < 45'000; ++i) {
+// at any offset, for any length, across the blocks' edges, it gives the input's own bytes. The
+// blocks are as large as the budget, up to 4 MiB: of 4 KiB; of 64 KiB, where the few bytes of a
+// character that a block cuts short go on to the next block before a page's end; and of 4 MiB, two
+// of them in memory. The text is shifted by up to 3 bytes so that blocks end in characters.
+void expectHeldAsRead(std::uint64_t budget, std::uint64_t size, std::size_t shift) {
+  std::string text(shift, 'a');  // moves the blocks' edges over the characters
+  for (std::size_t i = 0; text.size() < size; ++i) {
     text += i % 7 == 0 ? "\xF0\x9F\x98\x80" : i % 5 == 0 ? "\xC3\xA9\r\n" : "word ";
   }
   const FileDescriptor source = sourceOf(text);
-  Result<HeldInput, CliError> held = HeldInput::read(source.get(), "test", kBudget);
+  Result<HeldInput, CliError> held = HeldInput::read(source.get(), "test", budget);
   ASSERT_TRUE(held.ok()) << held.error().message;
   const HeldInput& input = held.value();
   ASSERT_TRUE(input.spilled());
@@ -47,7 +49,8 @@ TEST(HeldInput, WhatWentIntoTheFilesReadsBackAtEveryOffset) {
   ASSERT_EQ(input.readSpilled(0, whole), 0);
   EXPECT_TRUE(whole == text);
   // Every length up to past two blocks, from offsets on both sides of a block's edge.
-  for (const std::uint64_t offset : {0ul, 1ul, 4093ul, 4095ul, 4096ul, 4097ul, 12287ul, 20000ul}) {
+  for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{1}, budget - 3, budget - 1,
+                                     budget, budget + 1, 3 * budget - 1, 5 * budget}) {
     for (std::size_t length = 1; length <= 9000 && offset + length <= text.size(); length += 37) {
       std::string part(length, '\0');
       ASSERT_EQ(input.readSpilled(offset, part), 0) << offset << " + " << length;
@@ -76,6 +79,17 @@ TEST(HeldInput, WhatWentIntoTheFilesReadsBackAtEveryOffset) {
   ASSERT_EQ(input.readSpilled(text.size() - 1, std::span<char>(&last, 1)), 0);
   EXPECT_EQ(last, text.back());
   EXPECT_NE(input.readSpilled(text.size(), std::span<char>(&last, 1)), 0);
+}
+
+TEST(HeldInput, WhatWentIntoTheFilesReadsBackAtEveryOffset) {
+  for (const std::uint64_t budget :
+       {std::uint64_t{4} << 10, std::uint64_t{64} << 10, std::uint64_t{8} << 20}) {
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+      SCOPED_TRACE("a budget of " + std::to_string(budget) + ", shifted by " +
+                   std::to_string(shift));
+      expectHeldAsRead(budget, (budget < (std::uint64_t{1} << 20) ? 11 : 3) * budget, shift);
+    }
+  }
 }
 
 // Up to the budget nothing goes into a file.
