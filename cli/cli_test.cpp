@@ -920,31 +920,45 @@ TEST_F(CliFaultTest, KeyFilesAreBoundedAndPipesStillWork) {
 
 TEST_F(CliFaultTest, InputCutShortWhileReadIsRefused) {
   if (kUnderThreadSanitizer) GTEST_SKIP() << kNoMmapFixture;
-  // The fixture cuts the file to half its size at brelix-cli's first read or mapping of it.
+  // The fixture cuts the file to half its size at brelix-cli's first read or mapping of it, or
+  // while the passes read the mapping in place: the file's 4 parts of 2 MiB are given back
+  // once after the chunks are cut and once after each pass, so the 1st time is before the first
+  // pass and the 9th in the second, once the new file of -o is there.
   const std::string input = work("message.txt");
   std::string message;
-  while (message.size() < (std::size_t{4} << 20)) message += kMessage.toStdString();
-  std::vector<std::string> fault = preloaded(BRELIX_SHRINKING_FILE_SHIM);
-  fault.push_back("BRELIX_TEST_SHRINK_FILE=" + input);
-  for (const bool throughStdin : {false, true}) {
-    writeAll(input, message);
-    writeAll(work("out.txt"), "earlier result\n");
-    RawRun run{.arguments = {"encrypt", "-o", "out.txt"}, .environment = fault};
-    if (throughStdin) {
-      // Standard input redirected from the file: the shell opens it, brelix-cli reads it.
-      run.arguments = {"-c", "exec \"$0\" encrypt -o out.txt <message.txt", BRELIX_CLI};
-      run.program = "/bin/bash";
-    } else {
-      run.arguments.push_back("message.txt");
+  while (message.size() < (std::size_t{8} << 20)) message += kMessage.toStdString();
+  message.resize(std::size_t{8} << 20);
+  message.back() = '\n';
+  const std::vector<std::string> cuts = {"", "BRELIX_TEST_SHRINK_AT_RELEASE=1",
+                                         "BRELIX_TEST_SHRINK_AT_RELEASE=9"};
+  for (const std::string& cut : cuts) {
+    for (const bool throughStdin : {false, true}) {
+      std::vector<std::string> fault = preloaded(BRELIX_SHRINKING_FILE_SHIM);
+      fault.push_back("BRELIX_TEST_SHRINK_FILE=" + input);
+      if (!cut.empty()) fault.push_back(cut);
+      writeAll(input, message);
+      writeAll(work("out.txt"), "earlier result\n");
+      RawRun run{.arguments = {"encrypt", "-o", "out.txt"}, .environment = fault};
+      if (throughStdin) {
+        // Standard input redirected from the file: the shell opens it, brelix-cli reads it.
+        run.arguments = {"-c", "exec \"$0\" encrypt -o out.txt <message.txt", BRELIX_CLI};
+        run.program = "/bin/bash";
+      } else {
+        run.arguments.push_back("message.txt");
+      }
+      const RawOutcome outcome = spawn(run);
+      const std::string where = (throughStdin ? "standard input" : "file") + (", " + cut);
+      EXPECT_EQ(outcome.status, 1) << where;
+      EXPECT_EQ(outcome.err, std::string("brelix-cli: ") +
+                                 (throughStdin ? "standard input" : "message.txt") +
+                                 ": the file changed while it was read\n")
+          << where;
+      EXPECT_TRUE(readAll(work("out.txt")) == "earlier result\n") << where;
+      EXPECT_LT(readAll(input).size(), message.size()) << "the fixture did not cut the file";
+      EXPECT_EQ(workFiles(),
+                (QStringList{QStringLiteral("message.txt"), QStringLiteral("out.txt")}))
+          << where;
     }
-    const RawOutcome outcome = spawn(run);
-    EXPECT_EQ(outcome.status, 1) << (throughStdin ? "standard input" : "file");
-    EXPECT_EQ(outcome.err, std::string("brelix-cli: ") +
-                               (throughStdin ? "standard input" : "message.txt") +
-                               ": the file changed while it was read\n");
-    EXPECT_TRUE(readAll(work("out.txt")) == "earlier result\n");
-    EXPECT_LT(readAll(input).size(), message.size()) << "the fixture did not cut the file";
-    EXPECT_EQ(workFiles(), (QStringList{QStringLiteral("message.txt"), QStringLiteral("out.txt")}));
   }
 }
 

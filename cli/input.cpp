@@ -23,6 +23,10 @@ namespace {
 // The first read of a regular file, which shows whether it holds what it says.
 constexpr std::uint64_t kProbeBytes = std::uint64_t{64} << 10;
 
+// A smaller file is only read: the copies that a mapping would save take less time than making
+// it and giving it back.
+constexpr std::uint64_t kMapFrom = std::uint64_t{1} << 20;
+
 std::string changedWhileRead(const std::string& where) {
   return where + ": the file changed while it was read";
 }
@@ -100,6 +104,10 @@ Result<Input, CliError> Input::open(const std::string& path, std::uint64_t memor
     input.start_ = static_cast<std::uint64_t>(offset);
     input.size_ = static_cast<std::uint64_t>(before.st_size - offset);
     posix_fadvise(input.fd_, offset, 0, POSIX_FADV_SEQUENTIAL);
+    if (input.size_ >= kMapFrom) {
+      input.mapped_ = MappedFile::map(input.fd_, static_cast<std::uint64_t>(before.st_size),
+                                      "brelix-cli: " + changedWhileRead(input.where_) + "\n");
+    }
     // As reading to the end would leave it, for whoever reads standard input next.
     lseek(input.fd_, before.st_size, SEEK_SET);
     return input;
@@ -143,6 +151,7 @@ Input::Input(Input&& other) noexcept
       atOffsets_(other.atOffsets_),
       start_(other.start_),
       size_(other.size_),
+      mapped_(std::move(other.mapped_)),
       failureMutex_(std::move(other.failureMutex_)),
       failure_(std::move(other.failure_)),
       held_(std::move(other.held_)) {}
@@ -158,6 +167,12 @@ StreamInput Input::streamInput() {
       // Checked and counted as it arrived: the first pass need not read it back.
       input.counts = held_->counts();
       input.blockSizes = held_->blockSizes();
+    } else if (mapped_) {
+      input.mapped = mapped_->bytes() + start_;
+      input.doneWith = [file = mapped_.get(), start = start_](std::uint64_t begin,
+                                                              std::uint64_t end) {
+        file->doneWith(start + begin, start + end);
+      };
     }
   } else if (held_) {
     input.blocks = held_->blocks();

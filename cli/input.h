@@ -29,6 +29,7 @@
 #include "cli/cli_error.h"
 #include "cli/file_descriptor.h"
 #include "cli/held_input.h"
+#include "cli/mapped_file.h"
 #include "speed/stream.h"
 
 namespace brelix {
@@ -77,10 +78,12 @@ class Input {
   ino_t inode_ = 0;
   FileDescriptor owned_;  // what this input opened itself
   int fd_ = -1;           // owned_, or standard input
-  // A regular file read at offsets: its bytes from `start_` on, `size_` of them.
+  // A regular file read at offsets: its bytes from `start_` on, `size_` of them; mapped too
+  // where it is large enough, for the passes to read in place.
   bool atOffsets_ = false;
   std::uint64_t start_ = 0;
   std::uint64_t size_ = 0;
+  std::unique_ptr<MappedFile> mapped_;
   std::unique_ptr<std::mutex> failureMutex_ = std::make_unique<std::mutex>();
   std::optional<CliError> failure_;  // the first failed read
   // Anything else, read whole and held in memory, or in temporary files beyond the budget (then

@@ -36,7 +36,7 @@ std::atomic<bool> hasNewFileToRemove{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void removeNewFileAndEnd(int signal) {
-  if (hasNewFileToRemove.load(std::memory_order_acquire)) unlink(newFileToRemove);
+  removeNewOutputFile();
   // Ended by the signal itself, so that the exit status says which one (130 for ^C). It is held
   // off until the handler returns.
   ::signal(signal, SIG_DFL);
@@ -169,6 +169,10 @@ std::optional<CliError> refusedReplacement(const std::string& target, const stru
 }
 
 }  // namespace
+
+void removeNewOutputFile() {
+  if (hasNewFileToRemove.load(std::memory_order_acquire)) unlink(newFileToRemove);
+}
 
 Result<Output, CliError> Output::open(const std::string& path) {
   Output output;

@@ -32,6 +32,10 @@
 
 namespace brelix {
 
+// Removes the new file that -o is being written into, if there is one. Async-signal-safe: for
+// a handler that ends the program at once.
+void removeNewOutputFile();
+
 class Output {
  public:
   // Opens the output named by `path` ("-": standard output; the name's bytes as given).

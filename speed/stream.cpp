@@ -338,6 +338,9 @@ class StreamRun {
 
   unsigned threadsFor(std::uint64_t size) const;
   std::size_t chunkSizeFor(std::uint64_t size, unsigned threads) const;
+  // Where a chunk read at offsets goes for a pass: a ChunkBuffers buffer, unless it is read in
+  // place.
+  bool readsIntoBuffers() const { return bytes_.readAtOffsets() && input_.mapped == nullptr; }
   void doneWith(const Chunk& chunk) const {
     if (input_.doneWith) input_.doneWith(chunk.offset, chunk.offset + chunk.size);
   }
@@ -420,7 +423,7 @@ StreamStatus StreamRun::scan(WorkerTeam& team) {
   scans_.assign(count, {});
   FirstFailure failure;
   // Where each thread reads its chunks, in both passes; a page more for the byte after a chunk.
-  inBuffers_.emplace(team.size(), bytes_.readAtOffsets() ? plan_.largest + 1 : 0);
+  inBuffers_.emplace(team.size(), readsIntoBuffers() ? plan_.largest + 1 : 0);
   ChunkBuffers& buffers = *inBuffers_;
   // Chunks that came counted need no scan, and take no thread.
   std::vector<std::size_t> toScan;
@@ -438,7 +441,7 @@ StreamStatus StreamRun::scan(WorkerTeam& team) {
     const std::size_t c = toScan[toScan.size() - 1 - i];
     if (failure.any()) return;
     const Result<std::string_view, StreamError> chunk =
-        chunkBytes(c, bytes_.readAtOffsets() ? buffers.get(w) : nullptr, false);
+        chunkBytes(c, readsIntoBuffers() ? buffers.get(w) : nullptr, false);
     if (!chunk.ok()) return failure.set(chunk.error(), c);
     scans_[c] = scanUtf8(chunk.value(), plan_.chunks[c].next);
     doneWith(plan_.chunks[c]);
@@ -505,9 +508,17 @@ Result<std::string_view, StreamError> StreamRun::chunkBytes(std::size_t c, char*
   const Chunk& chunk = plan_.chunks[c];
   if (chunk.data != nullptr) return chunk.bytes();
   const bool hasNext = chunk.offset + chunk.size < ends_.cut;
-  char* at = buffer + chunk.offset % kPage;
   const std::size_t read = chunk.size + (again && hasNext ? 1 : 0);
-  if (!input_.read(chunk.offset, {at, read})) return streamFailure(StreamError::Kind::kReadFailed);
+  const char* at = nullptr;
+  if (input_.mapped != nullptr) {
+    at = input_.mapped + chunk.offset;
+  } else {
+    char* into = buffer + chunk.offset % kPage;
+    if (!input_.read(chunk.offset, {into, read})) {
+      return streamFailure(StreamError::Kind::kReadFailed);
+    }
+    at = into;
+  }
   if (again && hasNext && at[chunk.size] != chunk.next) {
     return streamFailure(StreamError::Kind::kInputChanged, chunk.offset);
   }
@@ -538,7 +549,8 @@ Result<std::uint64_t, StreamError> StreamRun::eightCharacterRunLimit() const {
   ChunkBuffers& in = *inBuffers_;
   std::vector<char> out(plan_.largest);
   for (std::size_t c = 0; c < plan_.chunks.size(); ++c) {
-    const Result<std::size_t, StreamError> size = transform(c, in.get(0), out.data());
+    const Result<std::size_t, StreamError> size =
+        transform(c, readsIntoBuffers() ? in.get(0) : nullptr, out.data());
     if (!size.ok()) return size.error();
     for (std::size_t i = 0; i < size.value(); ++i) {
       if (static_cast<unsigned char>(out[i]) >= kSpaceByte) run.push_back(out[i]);
@@ -602,7 +614,7 @@ StreamStatus StreamRun::writeAtOffsets(WorkerTeam& team) {
   team.run([&](unsigned w) {
     for (std::size_t c; !failure.any() && (c = next.fetch_add(1)) < count;) {
       const Result<std::size_t, StreamError> size =
-          transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, out.get(w));
+          transform(c, readsIntoBuffers() ? in.get(w) : nullptr, out.get(w));
       if (!size.ok()) return failure.set(size.error(), c);
       doneWith(plan_.chunks[c]);
       if (size.value() == 0) continue;
@@ -618,7 +630,7 @@ StreamStatus StreamRun::writeInOrder(WorkerTeam& team) {
   FirstFailure failure;
   const auto make = [&](unsigned w, std::size_t c, char* into) -> std::optional<std::size_t> {
     const Result<std::size_t, StreamError> size =
-        transform(c, bytes_.readAtOffsets() ? in.get(w) : nullptr, into);
+        transform(c, readsIntoBuffers() ? in.get(w) : nullptr, into);
     doneWith(plan_.chunks[c]);
     if (size.ok()) return size.value();
     failure.set(size.error(), c);

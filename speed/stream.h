@@ -38,8 +38,8 @@
 
 namespace brelix {
 
-// The input: its bytes in memory, in one or more blocks, in order (a mapped file gives one, a
-// pipe read into blocks several); or, when `read` is set, a file read at offsets as the run goes,
+// The input: its bytes in memory, in one or more blocks, in order (a pipe read into blocks); or,
+// when `read` is set, a file read at offsets (or in place, where it is `mapped`) as the run goes,
 // which keeps the memory in use small whatever the file's size. Such a file is read twice, and
 // may be changed by another program in between: each chunk read for the second pass is checked
 // against the first pass's digest of it (Utf8Digest) and the byte after it, and against the size
@@ -55,6 +55,13 @@ struct StreamInput {
   // why; the run ends with StreamError::kReadFailed). Called from several threads at once.
   std::function<bool(std::uint64_t offset, std::span<char> into)> read;
   std::uint64_t size = 0;
+  // With `read` (and no `blockSizes`), when set: the same `size` bytes where they lie in memory,
+  // a file mapped for reading. Both passes then take each chunk from here in place, saving the
+  // copy of a read, while `read` still serves the chunks' edges, so that cutting the chunks
+  // touches no page of the mapping. A chunk read here is checked between the passes as one
+  // read through `read` is. REQUIRES: the bytes stay readable until the run returns (pages given
+  // back through doneWith come back from the file when read again).
+  const char* mapped = nullptr;
   // When set (with `blocks`), one for each block: the block's counts, which the first pass takes
   // instead of scanning it again, so that an input checked as it arrived (a pipe) is not read
   // once more before the second pass. Each such block is then a chunk of its own, whatever

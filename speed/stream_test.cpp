@@ -113,7 +113,7 @@ class CollectingSink : public StreamSink {
 };
 
 struct Shape {
-  std::size_t blockBytes = 0;  // 0: one block; SIZE_MAX: read at offsets
+  std::size_t blockBytes = 0;  // 0: one block; kReadAtOffsets, kMappedInPlace
   std::size_t chunkBytes = 0;  // 0: the default
   unsigned threads = 1;
   bool atOffsets = false;
@@ -126,10 +126,17 @@ struct Shape {
 };
 
 constexpr std::size_t kReadAtOffsets = SIZE_MAX;
+// Read at offsets for the chunks' edges, and in place for the passes, as a mapped file is.
+constexpr std::size_t kMappedInPlace = SIZE_MAX - 1;
+
+bool readAtOffsets(const Shape& shape) {
+  return shape.blockBytes == kReadAtOffsets || shape.blockBytes == kMappedInPlace;
+}
 
 std::string describe(const Shape& shape) {
-  return (shape.blockBytes == kReadAtOffsets ? std::string("read at offsets")
-                                             : "blocks of " + std::to_string(shape.blockBytes)) +
+  return (shape.blockBytes == kReadAtOffsets   ? std::string("read at offsets")
+          : shape.blockBytes == kMappedInPlace ? std::string("mapped")
+                                               : "blocks of " + std::to_string(shape.blockBytes)) +
          ", chunks of " + std::to_string(shape.chunkBytes) + ", " + std::to_string(shape.threads) +
          " threads" + (shape.atOffsets ? ", at offsets" : ", in order") +
          (shape.counted ? ", counted" : "") + (shape.readBack ? ", read back" : "");
@@ -144,7 +151,7 @@ StreamInput oneBlock(const std::string_view& block) {
 std::vector<std::string_view> cutIntoBlocks(std::string_view bytes, std::size_t blockBytes) {
   if (blockBytes == 0) return {bytes};
   std::vector<std::string_view> blocks;
-  if (blockBytes == kReadAtOffsets) return blocks;
+  if (blockBytes == kReadAtOffsets || blockBytes == kMappedInPlace) return blocks;
   for (std::size_t at = 0; at < bytes.size(); at += blockBytes) {
     blocks.push_back(bytes.substr(at, blockBytes));
     if (at % (3 * blockBytes) == 0) blocks.push_back({});  // empty blocks are allowed too
@@ -196,8 +203,9 @@ BytePipelineOutcome streamed(std::string_view bytes, const Setting& s, const Sha
     EXPECT_LE(end, bytes.size());
     for (std::uint64_t i = begin; i < end && i < bytes.size(); ++i) ++passes[i];
   };
-  if (shape.blockBytes == kReadAtOffsets || shape.readBack) {
+  if (readAtOffsets(shape) || shape.readBack) {
     input.size = bytes.size();
+    if (shape.blockBytes == kMappedInPlace) input.mapped = bytes.data();
     input.read = [bytes](std::uint64_t offset, std::span<char> into) {
       EXPECT_LE(offset + into.size(), bytes.size());
       std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
@@ -267,11 +275,15 @@ std::vector<Shape> edgeShapes() {
   for (std::size_t block : {1, 2, 3, 5}) shapes.push_back({block, 4, 1, block % 2 == 0});
   shapes.push_back({0, 0, 1, false});
   shapes.push_back({kReadAtOffsets, 3, 1, true});
+  shapes.push_back({kMappedInPlace, 2, 1, false});
   return shapes;
 }
 
-const std::vector<Shape> kThreadedShapes = {
-    {0, 1, 2, true}, {0, 3, 15, false}, {2, 1, 15, true}, {kReadAtOffsets, 2, 15, false}};
+const std::vector<Shape> kThreadedShapes = {{0, 1, 2, true},
+                                            {0, 3, 15, false},
+                                            {2, 1, 15, true},
+                                            {kReadAtOffsets, 2, 15, false},
+                                            {kMappedInPlace, 3, 15, true}};
 
 // The places where the streaming form has to settle something that the in-memory text shows
 // at once; each is also placed inside other text below.
@@ -466,7 +478,8 @@ TEST(StreamTest, InvalidUtf8InEveryChunkIsReportedWhereItStarts) {
       const BytePipelineOutcome expected = reference(broken, encrypt);
       ASSERT_TRUE(expected.invalidUtf8At);
       for (const Shape& shape :
-           {Shape{0, 32, 1, false}, Shape{5, 9, 2, true}, Shape{kReadAtOffsets, 16, 2, false}}) {
+           {Shape{0, 32, 1, false}, Shape{5, 9, 2, true}, Shape{kReadAtOffsets, 16, 2, false},
+            Shape{kMappedInPlace, 16, 2, true}}) {
         EXPECT_EQ(streamed(broken, encrypt, shape).invalidUtf8At, expected.invalidUtf8At)
             << describe(shape) << ", invalid bytes at " << at;
       }
@@ -585,22 +598,27 @@ TEST(StreamTest, AFileChangedBetweenThePassesEndsTheRun) {
   for (const Change& change : changes) {
     for (const bool atOffsets : {false, true}) {
       for (const unsigned threads : {1u, 4u}) {
-        std::string file = text;
-        StreamInput input;
-        input.size = file.size();
-        input.read = [&](std::uint64_t offset, std::span<char> into) {
-          std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), into.size(),
-                      into.begin());
-          return true;
-        };
-        ChangingSink sink(atOffsets, [&] { file[change.at] = change.to; });
-        const StreamOptions options = chunksOf1000(threads);
-        const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kTranslated,
-                                                  keys().group, keys().day, sink, options);
-        const std::string where =
-            "byte " + std::to_string(change.at) + ", " + std::to_string(threads) + " threads";
-        ASSERT_FALSE(status.ok()) << where;
-        EXPECT_EQ(status.error().kind, StreamError::Kind::kInputChanged) << where;
+        for (const bool mapped : {false, true}) {
+          std::string file = text;
+          StreamInput input;
+          input.size = file.size();
+          input.read = [&](std::uint64_t offset, std::span<char> into) {
+            std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), into.size(),
+                        into.begin());
+            return true;
+          };
+          // A mapping shows the other program's change where the passes read.
+          if (mapped) input.mapped = file.data();
+          ChangingSink sink(atOffsets, [&] { file[change.at] = change.to; });
+          const StreamOptions options = chunksOf1000(threads);
+          const StreamStatus status = encryptStream(keys().state, input, LineBreaks::kTranslated,
+                                                    keys().group, keys().day, sink, options);
+          const std::string where = "byte " + std::to_string(change.at) + ", " +
+                                    std::to_string(threads) + " threads" +
+                                    (mapped ? ", mapped" : "");
+          ASSERT_FALSE(status.ok()) << where;
+          EXPECT_EQ(status.error().kind, StreamError::Kind::kInputChanged) << where;
+        }
       }
     }
   }

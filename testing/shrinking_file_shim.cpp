@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 // Faults for cli_test, loaded into brelix-cli with LD_PRELOAD: the file named by
 // BRELIX_TEST_SHRINK_FILE loses the second half of its bytes the moment the program first reads
-// it or maps it, as when another program cuts it short while brelix-cli is at work; and reads of
+// it or maps it, as when another program cuts it short while brelix-cli is at work (or, with
+// BRELIX_TEST_SHRINK_AT_RELEASE=N, the N-th time that the program gives back a part of its
+// mapping of it, so that the cut comes while the mapping is in use); and reads of
 // the file named by BRELIX_TEST_SHORT_FILE end at half its size while the size stays, as files of
 // the kernel's file systems announce more than they hold.
 
@@ -22,6 +24,15 @@
 namespace {
 
 bool shrunk = false;
+// With BRELIX_TEST_SHRINK_AT_RELEASE: the mapping of the file, and the parts given back so far.
+const char* mappedBegin = nullptr;
+const char* mappedEnd = nullptr;
+long releases = 0;
+
+long shrinkAtRelease() {
+  const char* value = std::getenv("BRELIX_TEST_SHRINK_AT_RELEASE");
+  return value == nullptr ? 0 : std::atol(value);
+}
 
 // Whether `fd` is the file that the variable names; *size is then its size.
 bool isTheFile(int fd, const char* variable, off_t* size) {
@@ -33,11 +44,19 @@ bool isTheFile(int fd, const char* variable, off_t* size) {
   return target.st_dev == opened.st_dev && target.st_ino == opened.st_ino;
 }
 
+void shrinkTheFile() {
+  struct stat file = {};
+  const char* path = std::getenv("BRELIX_TEST_SHRINK_FILE");
+  shrunk = true;
+  if (stat(path, &file) != 0 || truncate(path, file.st_size / 2) != 0) std::abort();
+}
+
 void shrinkIfTheFile(int fd) {
   off_t size = 0;
-  if (shrunk || !isTheFile(fd, "BRELIX_TEST_SHRINK_FILE", &size)) return;
-  shrunk = true;
-  if (truncate(std::getenv("BRELIX_TEST_SHRINK_FILE"), size / 2) != 0) std::abort();
+  if (shrunk || shrinkAtRelease() != 0 || !isTheFile(fd, "BRELIX_TEST_SHRINK_FILE", &size)) {
+    return;
+  }
+  shrinkTheFile();
 }
 
 // How much of `size` bytes from `offset` a read gives.
@@ -95,8 +114,25 @@ ssize_t __pread_chk(int fd, void* buffer, size_t size, off_t offset, size_t buff
 void* mmap64(void* address, size_t size, int protection, int flags, int fd, off_t offset) {
   static const auto real = next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap64");
   void* mapped = real(address, size, protection, flags, fd, offset);
+  off_t fileSize = 0;
+  if (mapped != MAP_FAILED && fd >= 0 && shrinkAtRelease() != 0 &&
+      isTheFile(fd, "BRELIX_TEST_SHRINK_FILE", &fileSize)) {
+    mappedBegin = static_cast<const char*>(mapped);
+    mappedEnd = mappedBegin + size;
+  }
   if (mapped != MAP_FAILED && fd >= 0) shrinkIfTheFile(fd);
   return mapped;
+}
+
+// Parts are given back from any thread.
+int madvise(void* address, size_t size, int advice) {
+  static const auto real = next<int (*)(void*, size_t, int)>("madvise");
+  const char* at = static_cast<const char*>(address);
+  if (at >= mappedBegin && at < mappedEnd &&
+      __atomic_add_fetch(&releases, 1, __ATOMIC_SEQ_CST) == shrinkAtRelease()) {
+    shrinkTheFile();
+  }
+  return real(address, size, advice);
 }
 
 void* mmap(void* address, size_t size, int protection, int flags, int fd, off_t offset) {
