@@ -203,8 +203,17 @@ class PastePromptTest(unittest.TestCase):
         buttons = (chromium_prompt if ENGINE == "chromium" else webkit_prompt)(self.display)
         self.assertEqual(len(buttons), 2, f"the prompt's two buttons: {buttons}")
         x, y = buttons[1 if allow else 0]
-        subprocess.run([XDOTOOL, "mousemove", str(x), str(y), "click", "1"], check=True,
-                       env=dict(os.environ, DISPLAY=self.display))
+        click = [XDOTOOL, "mousemove", str(x), str(y), "click", "1"]
+        subprocess.run(click, check=True, env=dict(os.environ, DISPLAY=self.display))
+        if ENGINE == "chromium":
+            # A click on Chromium's prompt can go unheeded (seen once in many runs under load;
+            # the prompt ignores clicks that come too soon after it shows, against
+            # clickjacking): a user whose click did nothing clicks again.
+            for _ in range(3):
+                time.sleep(1.5)
+                if chromium_prompt(self.display) != buttons:
+                    break
+                subprocess.run(click, check=True, env=dict(os.environ, DISPLAY=self.display))
         if self.clicking is not None:
             self.clicking.join(10)
             self.assertFalse(self.clicking.is_alive(), "the click on Paste came back")

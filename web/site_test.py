@@ -176,16 +176,18 @@ class ServedSite(unittest.TestCase):
     def visit(self):
         """Opens the site and waits until its service worker controls the page. A document that
         was still loading when the first worker claimed the site's pages can be passed over by
-        the claim and stay uncontrolled (Chromium, under load); it is opened again, as a user's
-        next visit would be."""
+        the claim and stay uncontrolled (Chromium, under load), and one whose worker's `ready`
+        never settles within the script's time (WebKit, under load, once in many runs) would
+        end the test; either is opened again, as a user's next visit would be."""
         for _ in range(3):
             self.engine.open(self.url)
-            if self.js("""return navigator.serviceWorker.ready.then(() =>
-                new Promise((done) => {
+            if self.js("""return Promise.race([
+                navigator.serviceWorker.ready.then(() => new Promise((done) => {
                   if (navigator.serviceWorker.controller) return done(true);
                   navigator.serviceWorker.addEventListener('controllerchange', () => done(true));
                   setTimeout(() => done(false), 5000);
-                }));"""):
+                })),
+                new Promise((done) => setTimeout(() => done(false), 10000))]);"""):
                 return
         self.fail(f"no service worker took {self.url} over in three visits")
 
