@@ -54,7 +54,12 @@ TEST(MappedFileTest, GivesBackEachPartOnceAllOfItIsDoneWith) {
   // Reading every byte maps every page; the last one counts whole.
   const std::uint64_t pages = (size + 4095) / 4096 * 4096;
   EXPECT_EQ(std::string(mapped->bytes(), size), text);
-  EXPECT_EQ(residentBytes(mapped->bytes()), pages);
+  const std::uint64_t resident = residentBytes(mapped->bytes());
+  if (resident == 0) {
+    // qemu-user writes its own smaps, with no page of a mapping resident.
+    GTEST_SKIP() << "the system gives no account of the mapping's pages (an emulator's smaps)";
+  }
+  EXPECT_EQ(resident, pages);
 
   mapped->doneWith(0, kPart / 2);  // half a part: nothing yet
   EXPECT_EQ(residentBytes(mapped->bytes()), pages);
