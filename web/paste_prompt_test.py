@@ -251,8 +251,11 @@ class PastePromptTest(unittest.TestCase):
     def test_allowed_late_the_text_arrives(self):
         self.ask_and_wait()
         self.answer(allow=True)
-        self.assertEqual(self.settled(lambda: self.js("return Cypher.value"), self.text),
-                         self.text)
+        # Twice in a few runs of the whole suite at once the text had not come 6.5 s after the
+        # click (not seen again in 24 runs here): a longer wait, and what the page showed instead.
+        self.assertEqual(self.settled(lambda: self.js("return Cypher.value"), self.text, 15),
+                         self.text,
+                         self.js("return [Notice.textContent, document.hasFocus()]"))
         self.assertEqual(self.js("return [Notice.textContent, document.activeElement.id]"),
                          ["", "Command2"])
         if ENGINE == "chromium":
