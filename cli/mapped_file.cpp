@@ -52,8 +52,8 @@ std::unique_ptr<MappedFile> MappedFile::map(int fd, std::uint64_t size, std::str
   if (size > std::numeric_limits<std::size_t>::max()) return nullptr;
   void* at = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
   if (at == MAP_FAILED) return nullptr;
-  std::unique_ptr<MappedFile> file(new MappedFile(static_cast<char*>(at), size));
-  file->failureLine_ = std::move(failureLine);
+  std::unique_ptr<MappedFile> file(
+      new MappedFile(static_cast<char*>(at), size, std::move(failureLine)));
   watch = {file->bytes_, file->bytes_ + size, file->failureLine_.data(), file->failureLine_.size()};
   struct sigaction action = {};
   action.sa_sigaction = endOnCutShortFile;
@@ -63,9 +63,10 @@ std::unique_ptr<MappedFile> MappedFile::map(int fd, std::uint64_t size, std::str
   return file;
 }
 
-MappedFile::MappedFile(char* bytes, std::uint64_t size)
+MappedFile::MappedFile(char* bytes, std::uint64_t size, std::string failureLine)
     : bytes_(bytes),
       size_(size),
+      failureLine_(std::move(failureLine)),
       done_(std::make_unique<std::atomic<std::uint64_t>[]>(
           static_cast<std::size_t>((size + kPartBytes - 1) / kPartBytes))) {}
 

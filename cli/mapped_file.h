@@ -46,7 +46,7 @@ class MappedFile {
   void doneWith(std::uint64_t begin, std::uint64_t end);
 
  private:
-  MappedFile(char* bytes, std::uint64_t size);
+  MappedFile(char* bytes, std::uint64_t size, std::string failureLine);
 
   char* bytes_;
   std::uint64_t size_;

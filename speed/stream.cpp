@@ -341,6 +341,8 @@ class StreamRun {
   // Where a chunk read at offsets goes for a pass: a ChunkBuffers buffer, unless it is read in
   // place.
   bool readsIntoBuffers() const { return bytes_.readAtOffsets() && input_.mapped == nullptr; }
+  // Thread w's buffer for the chunks it reads, or nullptr where none is read into one.
+  char* inBuffer(unsigned w) const { return readsIntoBuffers() ? inBuffers_->get(w) : nullptr; }
   void doneWith(const Chunk& chunk) const {
     if (input_.doneWith) input_.doneWith(chunk.offset, chunk.offset + chunk.size);
   }
@@ -424,7 +426,6 @@ StreamStatus StreamRun::scan(WorkerTeam& team) {
   FirstFailure failure;
   // Where each thread reads its chunks, in both passes; a page more for the byte after a chunk.
   inBuffers_.emplace(team.size(), readsIntoBuffers() ? plan_.largest + 1 : 0);
-  ChunkBuffers& buffers = *inBuffers_;
   // Chunks that came counted need no scan, and take no thread.
   std::vector<std::size_t> toScan;
   for (std::size_t c = 0; c < count; ++c) {
@@ -440,8 +441,7 @@ StreamStatus StreamRun::scan(WorkerTeam& team) {
   team.forEach(toScan.size(), [&](unsigned w, std::size_t i) {
     const std::size_t c = toScan[toScan.size() - 1 - i];
     if (failure.any()) return;
-    const Result<std::string_view, StreamError> chunk =
-        chunkBytes(c, readsIntoBuffers() ? buffers.get(w) : nullptr, false);
+    const Result<std::string_view, StreamError> chunk = chunkBytes(c, inBuffer(w), false);
     if (!chunk.ok()) return failure.set(chunk.error(), c);
     scans_[c] = scanUtf8(chunk.value(), plan_.chunks[c].next);
     doneWith(plan_.chunks[c]);
@@ -508,12 +508,12 @@ Result<std::string_view, StreamError> StreamRun::chunkBytes(std::size_t c, char*
   const Chunk& chunk = plan_.chunks[c];
   if (chunk.data != nullptr) return chunk.bytes();
   const bool hasNext = chunk.offset + chunk.size < ends_.cut;
-  const std::size_t read = chunk.size + (again && hasNext ? 1 : 0);
   const char* at = nullptr;
   if (input_.mapped != nullptr) {
     at = input_.mapped + chunk.offset;
   } else {
     char* into = buffer + chunk.offset % kPage;
+    const std::size_t read = chunk.size + (again && hasNext ? 1 : 0);
     if (!input_.read(chunk.offset, {into, read})) {
       return streamFailure(StreamError::Kind::kReadFailed);
     }
@@ -546,11 +546,9 @@ std::uint64_t StreamRun::countPlaces() {
 // Rare, and small in what it deciphers, so done on its own before the output is placed.
 Result<std::uint64_t, StreamError> StreamRun::eightCharacterRunLimit() const {
   std::string run;
-  ChunkBuffers& in = *inBuffers_;
   std::vector<char> out(plan_.largest);
   for (std::size_t c = 0; c < plan_.chunks.size(); ++c) {
-    const Result<std::size_t, StreamError> size =
-        transform(c, readsIntoBuffers() ? in.get(0) : nullptr, out.data());
+    const Result<std::size_t, StreamError> size = transform(c, inBuffer(0), out.data());
     if (!size.ok()) return size.error();
     for (std::size_t i = 0; i < size.value(); ++i) {
       if (static_cast<unsigned char>(out[i]) >= kSpaceByte) run.push_back(out[i]);
@@ -609,12 +607,10 @@ StreamStatus StreamRun::writeAtOffsets(WorkerTeam& team) {
   const std::size_t count = plan_.chunks.size();
   FirstFailure failure;
   std::atomic<std::size_t> next{0};
-  ChunkBuffers& in = *inBuffers_;
   ChunkBuffers out(team.size(), plan_.largest);
   team.run([&](unsigned w) {
     for (std::size_t c; !failure.any() && (c = next.fetch_add(1)) < count;) {
-      const Result<std::size_t, StreamError> size =
-          transform(c, readsIntoBuffers() ? in.get(w) : nullptr, out.get(w));
+      const Result<std::size_t, StreamError> size = transform(c, inBuffer(w), out.get(w));
       if (!size.ok()) return failure.set(size.error(), c);
       doneWith(plan_.chunks[c]);
       if (size.value() == 0) continue;
@@ -626,11 +622,9 @@ StreamStatus StreamRun::writeAtOffsets(WorkerTeam& team) {
 }
 
 StreamStatus StreamRun::writeInOrder(WorkerTeam& team) {
-  ChunkBuffers& in = *inBuffers_;
   FirstFailure failure;
   const auto make = [&](unsigned w, std::size_t c, char* into) -> std::optional<std::size_t> {
-    const Result<std::size_t, StreamError> size =
-        transform(c, readsIntoBuffers() ? in.get(w) : nullptr, into);
+    const Result<std::size_t, StreamError> size = transform(c, inBuffer(w), into);
     doneWith(plan_.chunks[c]);
     if (size.ok()) return size.value();
     failure.set(size.error(), c);
